@@ -1,14 +1,21 @@
-# The two commands a fresh Debian 12 machine needs: `make run` and `make test`.
+# The two commands a fresh Debian 12 or 13 machine needs: `make run` and
+# `make test`. Each installs only the packages its task needs
+# (scripts/install-deps.sh names the sets).
 BUILD_DIR ?= build
 JOBS ?= 2
 CMAKE_FLAGS ?= -DVELPA_WERROR=ON
 PREFIX ?= /usr/local
+# The package sets the next `configure` installs first; `test`, `bench` and
+# `package` add theirs.
+DEPS ?= run
 
 .PHONY: deps configure build run test bench install package package-check clean
 
 deps:
-	@bash scripts/install-deps.sh
+	@bash scripts/install-deps.sh $(DEPS)
 
+# The tests and benchmarks are built where their packages are installed
+# (CMakeLists.txt); `make test` and `make bench` ask for them.
 configure: deps
 	@cmake -S . -B $(BUILD_DIR) -G Ninja $(CMAKE_FLAGS) >/dev/null
 
@@ -20,6 +27,8 @@ run: build
 
 # The whole suite, then every fuzz target for TEST_FUZZ_SECONDS, then the
 # whole suite again under the sanitizers.
+test: DEPS = test
+test: CMAKE_FLAGS += -DVELPA_BUILD_TESTS=ON -DVELPA_BUILD_BENCH=ON
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j$(JOBS) --timeout 300
 	@$(MAKE) --no-print-directory fuzz FUZZ_SECONDS=$(TEST_FUZZ_SECONDS)
@@ -43,8 +52,9 @@ SANITIZE_NO_LEAK_CHECK = MpvView.ShowsVideo|Desktop.PackageInstallsAndStarts
 
 .PHONY: sanitize-build test-sanitize fuzz
 
+sanitize-build: DEPS = test
 sanitize-build: deps
-	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVELPA_WERROR=ON \
+	@cmake -S . -B $(SANITIZE_DIR) -G Ninja -DCMAKE_CXX_COMPILER=clang++ -DVELPA_WERROR=ON -DVELPA_BUILD_TESTS=ON \
 		-DVELPA_SANITIZE=ON -DVELPA_FUZZ=ON -DVELPA_BUILD_BENCH=OFF >/dev/null
 	@ninja -C $(SANITIZE_DIR) -j$(JOBS)
 
@@ -62,6 +72,8 @@ fuzz: sanitize-build
 # Micro-benchmarks and the side-by-side comparison with mpv under Xvfb, as one
 # table (README, "Performance"). RUNS sets the runs per end-to-end figure.
 RUNS ?= 5
+bench: DEPS = bench
+bench: CMAKE_FLAGS += -DVELPA_BUILD_BENCH=ON
 bench: build
 	python3 bench/run.py --build $(BUILD_DIR) --runs $(RUNS)
 
@@ -70,6 +82,7 @@ install: build
 	cmake --install $(BUILD_DIR) --prefix $(PREFIX)
 
 # $(BUILD_DIR)/velpa-player_<version>_<arch>.deb
+package: DEPS = package
 package: build
 	cd $(BUILD_DIR) && cpack -G DEB
 

@@ -1,37 +1,113 @@
 #!/usr/bin/env bash
-# Installs the Debian 12 packages the player needs to build, run and test.
-# Only what is missing is installed; running it again changes nothing.
+# Installs the Debian packages (Debian 12 or 13) that a task needs.
+#   install-deps.sh [SET...]      SET: run (the default), test, bench, package
+#
+#   run      building and running the player: compiler, CMake, Ninja, Qt,
+#            libmpv, the OpenGL drivers and a font
+#   bench    run, plus Google Benchmark, Xvfb, the X probe's headers, ffmpeg
+#            and mpv to compare with
+#   package  run, plus what CPack's Debian generator and lintian need
+#   test     everything above, plus GoogleTest, the window manager and X tools
+#            of the real-window tests, the desktop validators, D-Bus, and clang
+#            with its sanitizer and fuzzer runtimes
+#
+# Only what is missing is installed, so running it again changes nothing. A
+# package that the package lists do not know stops the script before anything
+# is installed, with its name. "a|b" names a package that one release calls a
+# and the other b (or folds into b): the first that apt can install is taken.
 set -euo pipefail
 
-packages=(
+run=(
   build-essential cmake ninja-build pkg-config
-  qt6-base-dev qt6-base-dev-tools libqt6opengl6-dev libgl-dev
+  qt6-base-dev qt6-base-dev-tools 'libqt6opengl6-dev|qt6-base-dev' libgl-dev qt6-svg-dev
   libmpv-dev
-  mpv libxdamage-dev libxtst-dev
-  libgtest-dev libbenchmark-dev
-  xvfb xauth openbox x11-utils xdotool imagemagick
-  ffmpeg python3
-  clang libclang-rt-dev llvm
   libgl1-mesa-dri fonts-dejavu-core
-  qt6-svg-dev dbus desktop-file-utils appstream dpkg-dev fakeroot
+)
+bench=(
+  libbenchmark-dev python3 ffmpeg mpv
+  xvfb xauth libxdamage-dev libxtst-dev
+)
+package=(dpkg-dev file fakeroot lintian)
+test=(
+  "${bench[@]}" "${package[@]}"
+  libgtest-dev
+  openbox x11-utils xdotool imagemagick
+  dbus desktop-file-utils appstream
+  clang libclang-rt-dev llvm
 )
 
+wanted=("${run[@]}")
+for set in "${@:-run}"; do
+  case $set in
+  run) ;;
+  bench) wanted+=("${bench[@]}") ;;
+  package) wanted+=("${package[@]}") ;;
+  test) wanted+=("${test[@]}") ;;
+  *)
+    echo "install-deps.sh: unknown set '$set' (run, test, bench, package)" >&2
+    exit 2
+    ;;
+  esac
+done
+
+# Whether any of the alternatives "a|b|..." is installed.
+installed() {
+  local alt
+  for alt in ${1//|/ }; do
+    dpkg-query -W -f='${Status}' "$alt" 2>/dev/null | grep -q "install ok installed" && return 0
+  done
+  return 1
+}
+
 missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+for p in "${wanted[@]}"; do
+  if ! installed "$p" && [[ " ${missing[*]} " != *" $p "* ]]; then
     missing+=("$p")
   fi
 done
+[ ${#missing[@]} -eq 0 ] && exit 0
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-echo "Installing: ${missing[*]}"
 sudo=""
 if [ "$(id -u)" -ne 0 ]; then
   sudo="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq
-$sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+$sudo apt-get update -qq || {
+  echo "install-deps.sh: apt-get update failed; nothing was installed" >&2
+  exit 1
+}
+
+# Every name must have an installation candidate before anything is
+# installed: a half-installed set helps nobody.
+has_candidate() {
+  local candidate
+  candidate=$(apt-cache policy "$1" 2>/dev/null | awk '/Candidate:/ {print $2}')
+  [ -n "$candidate" ] && [ "$candidate" != "(none)" ]
+}
+unknown=()
+chosen=()
+for p in "${missing[@]}"; do
+  pick=""
+  for alt in ${p//|/ }; do
+    if has_candidate "$alt"; then
+      pick=$alt
+      break
+    fi
+  done
+  if [ -n "$pick" ]; then
+    [[ " ${chosen[*]} " == *" $pick "* ]] || chosen+=("$pick")
+  else
+    unknown+=("$p")
+  fi
+done
+if [ ${#unknown[@]} -ne 0 ]; then
+  . /etc/os-release 2>/dev/null || true
+  echo "install-deps.sh: no package to install for: ${unknown[*]}" \
+    "(on ${PRETTY_NAME:-this system}); nothing was installed." >&2
+  echo "install-deps.sh: this project builds on Debian 12 and 13 with their main archive" \
+    "in the apt sources." >&2
+  exit 1
+fi
+
+echo "Installing: ${chosen[*]}"
+$sudo apt-get install -y -qq --no-install-recommends "${chosen[@]}"
