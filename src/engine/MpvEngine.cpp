@@ -670,6 +670,7 @@ void MpvEngine::forgetMedia() {
     m_duration = 0;
     m_paused = false;
     m_eof = false;
+    m_seekedToEnd = false;
     m_videoSize = {};
     m_seekSettlesBy = {};
 }
@@ -699,7 +700,7 @@ void MpvEngine::play() {
         loadAndWait(QString(m_fileName));
         return;
     }
-    if (m_eof)
+    if (m_eof || m_seekedToEnd)
         seek(0);
     setPause(false);
 }
@@ -722,7 +723,7 @@ void MpvEngine::clear() {
 MediaState MpvEngine::state() const {
     if (!m_hasMedia)
         return MediaState::Unavailable;
-    return m_paused || m_eof ? MediaState::Stopped : MediaState::Playing;
+    return m_paused || m_eof || m_seekedToEnd ? MediaState::Stopped : MediaState::Playing;
 }
 
 MediaTime MpvEngine::duration() const {
@@ -734,7 +735,7 @@ MediaTime MpvEngine::duration() const {
 MediaTime MpvEngine::currentTime() const {
     if (!m_hasMedia)
         return 0;
-    if (m_eof)
+    if (m_eof || m_seekedToEnd)
         return ToMediaTime(m_duration);
     const double position = std::max(0.0, m_position);
     return ToMediaTime(m_duration > 0 ? std::min(position, m_duration) : position);
@@ -750,6 +751,7 @@ void MpvEngine::seek(MediaTime position) {
     request(kSeekTag, {"seek", target.constData(), "absolute+exact"});
     m_position = seconds;
     m_eof = false;
+    m_seekedToEnd = m_duration > 0 && seconds >= m_duration;
     m_seekSettlesBy = std::chrono::steady_clock::now() + kSeekSettleTime;
 }
 

@@ -166,6 +166,10 @@ private:
     double m_duration = 0;
     bool m_paused = false;
     bool m_eof = false;
+    // The last seek went to the end. Whether mpv then reports the end
+    // (eof-reached) while paused differs between its releases, so the engine
+    // keeps it: the media stays at its end until the next seek or open.
+    bool m_seekedToEnd = false;
     VideoSize m_videoSize;
     float m_volume = 1.0f;
 };

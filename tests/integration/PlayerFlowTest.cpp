@@ -86,6 +86,35 @@ TEST_F(PlayerFlow, PauseKeepsThePositionAndTheBarSeeks) {
     ASSERT_TRUE(runUntil([&] { return state.clock() == "00:00:01"; }));
 }
 
+// The thumb let go at the far right is the end of the entry, paused or not,
+// whatever mpv's release reports for a paused seek to the end.
+TEST_F(PlayerFlow, TheThumbAtTheFarRightEndsTheEntry) {
+    for (const bool paused : {true, false}) {
+        SCOPED_TRACE(paused ? "paused" : "playing");
+        setList({MediaFile("clip.mp4"), MediaFile("tone.wav")});
+        state.iiCheck.setIndex(0);
+        state.list.selectRow(0);
+        player.PlaySelectedRow();
+        if (paused)
+            player.PlayPauseClick();
+        ASSERT_EQ(engine.state(), paused ? MediaState::Stopped : MediaState::Playing);
+
+        // The end check comes up to 3 s later, once the seek has settled:
+        // until then the 100 ms tick alone moves the bar.
+        state.bar.setValue(state.bar.max());
+        WaitUntil(
+            [&] {
+                RunHandler([&] { player.Tick(); });
+                return false;
+            },
+            1500ms);
+        ASSERT_TRUE(runUntil([&] { return state.iiCheck.text() == "1"; }));
+        EXPECT_EQ(state.mainCaption(), "Велпа.Плеер : tone Длительность 00:00:02");
+        EXPECT_EQ(engine.state(), MediaState::Playing);
+        engine.clear();
+    }
+}
+
 TEST_F(PlayerFlow, LinksFromALoopbackServer) {
     MediaServer server(MediaDir());
     const QString link = server.url("clip.mp4");
