@@ -295,11 +295,17 @@ public:
         return render(size, mode, state, 1.0);
     }
 
-    // QIcon hands over the size already multiplied by the device pixel ratio,
-    // so the glyph is drawn at full device resolution instead of scaled up.
+    // The glyph is drawn at full device resolution instead of scaled up.
+    // Before Qt 6.8 QIcon hands over the size already multiplied by the
+    // device pixel ratio; from 6.8 on it asks for the logical size.
     QPixmap scaledPixmap(const QSize &size, QIcon::Mode mode, QIcon::State state,
                          qreal scale) override {
-        return render(size, mode, state, scale > 0 ? scale : 1.0);
+        const qreal ratio = scale > 0 ? scale : 1.0;
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+        return render(size * ratio, mode, state, ratio);
+#else
+        return render(size, mode, state, ratio);
+#endif
     }
 
     QIconEngine *clone() const override { return new GlyphIconEngine(m_entry); }

@@ -1,4 +1,5 @@
 #include "ui/StyleIcons.h"
+#include "ui/StyledButton.h"
 #include "ui/Theme.h"
 
 #include <QApplication>
@@ -46,8 +47,8 @@ QImage Render(const QIcon &icon, int side, qreal ratio, QIcon::Mode mode = QIcon
 }
 
 // Paints straight into a canvas of the given device size, bypassing pixmaps.
-QImage PaintDirect(const QIcon &icon, int side) {
-    QImage img(side, side, QImage::Format_ARGB32);
+QImage PaintDirect(const QIcon &icon, int side, QImage::Format format = QImage::Format_ARGB32) {
+    QImage img(side, side, format);
     img.fill(Qt::transparent);
     QPainter p(&img);
     icon.paint(&p, QRect(0, 0, side, side));
@@ -155,28 +156,45 @@ TEST(StyleIcon, BorderedNamesHaveAFaintFrameAndTheOthersNone) {
     }
 }
 
-TEST(StyleIcon, DoubleDensityPixmapIsDrawnAtFullResolution) {
+// What a tool bar button really puts on the screen, at the screen's pixel
+// ratio: the glyph drawn from the vectors at full device resolution, never a
+// smaller picture enlarged (nor, as Qt 6.8 asks engines for logical sizes, a
+// picture shown at a fraction of its size). ctest runs this once more with
+// QT_SCALE_FACTOR=2, a double-density screen.
+TEST(StyleIcon, ToolBarButtonsDrawTheirGlyphAtTheScreensFullResolution) {
+    for (const QString &name : GlyphNames()) {
+        SCOPED_TRACE(name.toStdString());
+        StyledButton button(QStringLiteral("b"), name, nullptr);
+        const qreal ratio = button.devicePixelRatioF();
+        QImage drawn(button.size() * ratio, QImage::Format_ARGB32_Premultiplied);
+        drawn.setDevicePixelRatio(ratio);
+        drawn.fill(Qt::transparent);
+        button.render(&drawn, QPoint(), QRegion(), QWidget::DrawChildren);
+
+        // The style gives the icon the button's content rectangle, a little
+        // under the button's 46 px: look for the glyph at each such size.
+        int found = 0;
+        for (int side = kToolButton; side >= kToolButton - 6 && !found; --side) {
+            const QImage direct = PaintDirect(StyleIcon(name), int(side * ratio),
+                                              QImage::Format_ARGB32_Premultiplied);
+            for (int y = 0; !found && y + direct.height() <= drawn.height(); ++y)
+                for (int x = 0; !found && x + direct.width() <= drawn.width(); ++x)
+                    if (drawn.copy(x, y, direct.width(), direct.height()) == direct)
+                        found = side;
+        }
+        EXPECT_GT(found, 0) << "the glyph is not drawn pixel for pixel at " << ratio << "x";
+    }
+}
+
+TEST(StyleIcon, DoubleDensityPixmapsHaveTwiceThePixels) {
     for (const QString &name : GlyphNames()) {
         SCOPED_TRACE(name.toStdString());
         const QIcon icon = StyleIcon(name);
         const QPixmap pm = icon.pixmap(QSize(kToolButton, kToolButton), 2.0);
-        ASSERT_EQ(pm.size(), QSize(2 * kToolButton, 2 * kToolButton));
         EXPECT_EQ(pm.devicePixelRatio(), 2.0);
-
-        const QImage hiDpi = pm.toImage().convertToFormat(QImage::Format_ARGB32);
-        // Same pixels as drawing the vectors straight onto a 92 px canvas, so
-        // nothing was enlarged from a 46 px picture.
-        EXPECT_EQ(hiDpi, PaintDirect(icon, 2 * kToolButton));
-        const QImage upscaled =
-            Render(icon, kToolButton, 1.0)
-                .scaled(hiDpi.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        EXPECT_NE(hiDpi, upscaled);
-
-        // And the glyph keeps its proportions.
-        const QRect small = SolidBounds(Render(icon, kToolButton, 1.0), 160);
-        const QRect large = SolidBounds(hiDpi, 160);
-        EXPECT_NEAR(large.width(), 2 * small.width(), 3);
-        EXPECT_NEAR(large.height(), 2 * small.height(), 3);
+        EXPECT_EQ(pm.deviceIndependentSize(), QSizeF(kToolButton, kToolButton));
+        EXPECT_EQ(pm.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied),
+                  PaintDirect(icon, 2 * kToolButton, QImage::Format_ARGB32_Premultiplied));
     }
 }
 
