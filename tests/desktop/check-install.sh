@@ -22,9 +22,13 @@ cmake --install "$build" --prefix "$prefix" >"$log" || {
 [ "$(ls "$work/root")" = opt ] || fail "files outside the prefix: $(ls "$work/root")"
 
 share=$prefix/share
+man=$share/man/man1/velpa-player.1.gz
+doc=$share/doc/velpa-player
 for f in bin/velpa-player share/applications/velpa-player.desktop \
     share/metainfo/org.example.velpa.Player.metainfo.xml \
-    share/icons/hicolor/scalable/apps/velpa-player.svg; do
+    share/icons/hicolor/scalable/apps/velpa-player.svg \
+    share/man/man1/velpa-player.1.gz share/doc/velpa-player/copyright \
+    share/doc/velpa-player/changelog.gz; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
 done
 [ -x "$prefix/bin/velpa-player" ] || fail "the player is not executable"
@@ -35,6 +39,21 @@ for size in 16 22 24 32 48 64 128 256; do
     [ -f "$png" ] || fail "no ${size} pixel icon"
     python3 "$here/png-size.py" "$png" "$size" || fail "$png"
 done
+
+# The compressed files are made with gzip -9n: no name and no time stamp in
+# the header (flags and time all zero), and the best compression (2).
+for gz in "$man" "$doc/changelog.gz"; do
+    header=$(od -An -tx1 -N10 "$gz" | tr -d ' \n')
+    [ "$header" = 1f8b0800000000000203 ] || fail "$gz is not compressed with gzip -9n: $header"
+done
+
+# The manual page reads without a warning from groff, and names the page.
+gzip -dc "$man" | groff -man -Tutf8 -ww -z >"$work/groff.log" 2>&1 &&
+    [ ! -s "$work/groff.log" ] || {
+    cat "$work/groff.log"
+    fail "groff finds fault with the manual page"
+}
+gzip -dc "$man" | grep -q '^velpa-player \\- ' || fail "the manual page has no NAME line"
 
 desktop-file-validate "$share/applications/velpa-player.desktop" ||
     fail "desktop-file-validate"

@@ -9,7 +9,8 @@ set -eu
 build=$(cd "$1" && pwd)
 media=$2
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps apt-get xvfb-run dbus-run-session dbus-send xwininfo; do
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog apt-get xvfb-run \
+    dbus-run-session dbus-send xwininfo; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "$tool is not installed: skipped"
         exit 77
@@ -43,12 +44,22 @@ for lib in libc6 libmpv2 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt
     echo "$depends" | tr ',' '\n' | grep -q "^ *$lib\b" || fail "Depends lacks $lib"
 done
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
+doc=./usr/share/doc/velpa-player
 for f in ./usr/bin/velpa-player ./usr/share/applications/velpa-player.desktop \
     ./usr/share/metainfo/org.example.velpa.Player.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/velpa-player.svg \
-    ./usr/share/icons/hicolor/48x48/apps/velpa-player.png; do
+    ./usr/share/icons/hicolor/48x48/apps/velpa-player.png \
+    ./usr/share/man/man1/velpa-player.1.gz $doc/copyright $doc/changelog.gz; do
     grep -qx "$f" "$work/contents" || fail "the package lacks $f"
 done
+# The newest entry of the changelog is this very version.
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - $doc/changelog.gz | gzip -dc >"$work/changelog" ||
+    fail "$doc/changelog.gz does not unpack"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] || {
+    show "$work/changelog"
+    fail "the changelog does not start with version $version"
+}
 
 # 3. apt can satisfy every dependency from Debian's packages.
 apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || {
