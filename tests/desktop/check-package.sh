@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the Debian package as `make package` does, installs it with dpkg and
-# starts the installed player under Xvfb.
+# Builds the Debian package as `make package` does, holds it to Debian's
+# conventions with lintian, installs it with dpkg and starts the installed
+# player under Xvfb.
 #   check-package.sh BUILD_DIR MEDIA_FILE
 # The package goes into a private root with its own copy of this machine's
 # dpkg database, so dpkg checks the dependencies against what is installed
@@ -9,7 +10,7 @@ set -eu
 build=$(cd "$1" && pwd)
 media=$2
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog apt-get xvfb-run \
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog lintian apt-get xvfb-run \
     dbus-run-session dbus-send xwininfo; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "$tool is not installed: skipped"
@@ -61,7 +62,16 @@ dpkg-deb --fsys-tarfile "$deb" | tar -xOf - $doc/changelog.gz | gzip -dc >"$work
     fail "the changelog does not start with version $version"
 }
 
-# 3. apt can satisfy every dependency from Debian's packages.
+# 3. Debian's conventions: lintian finds neither an error nor a warning.
+as_root_ok=""
+[ "$(id -u)" -ne 0 ] || as_root_ok=--allow-root
+lintian $as_root_ok --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || {
+    show "$work/lintian.log"
+    fail "lintian"
+}
+echo "lintian: no errors, no warnings"
+
+# 4. apt can satisfy every dependency from Debian's packages.
 apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || {
     show "$work/apt.log"
     fail "apt-get install --simulate"
@@ -71,7 +81,7 @@ grep -q "^Inst velpa-player " "$work/apt.log" || {
     fail "apt would not install the package"
 }
 
-# 4. dpkg -i into a private root. The database copy holds the package states
+# 5. dpkg -i into a private root. The database copy holds the package states
 # without their file lists and trigger interests: nothing else is touched.
 admin=$work/dpkg
 root=$work/root
@@ -96,7 +106,7 @@ $as_root dpkg --admindir="$admin" --instdir="$root" --force-not-root --no-trigge
 player=$root/usr/bin/velpa-player
 [ -x "$player" ] || fail "no $player"
 
-# 5. The installed player starts under Xvfb, once on a private session bus
+# 6. The installed player starts under Xvfb, once on a private session bus
 # with a file as "Open with" passes it, once without any session bus. The
 # server must not reset when the first player, its only client, ends: it
 # refuses connections while it resets, and the second start would fail.
