@@ -57,7 +57,16 @@ gzip -dc "$man" | grep -q '^velpa-player \\- ' || fail "the manual page has no N
 
 desktop-file-validate "$share/applications/velpa-player.desktop" ||
     fail "desktop-file-validate"
-appstreamcli validate --no-net "$share/metainfo/org.example.velpa.Player.metainfo.xml" ||
-    fail "appstreamcli validate"
-appstreamcli validate-tree --no-net "$prefix" || fail "appstreamcli validate-tree"
+# appstreamcli fails on errors and warnings (0.16 and 1.0 alike); infos pass.
+# Its report is searched too, so that a warning fails on any release.
+validate() {
+    "$@" >"$work/appstream.log" 2>&1 && ! grep -q '^[EW]: ' "$work/appstream.log" || {
+        cat "$work/appstream.log"
+        return 1
+    }
+}
+validate appstreamcli validate --no-net --explain \
+    "$share/metainfo/org.example.velpa.Player.metainfo.xml" || fail "appstreamcli validate"
+validate appstreamcli validate-tree --no-net --explain "$prefix" ||
+    fail "appstreamcli validate-tree"
 echo "installed tree under $prefix is complete and valid"
