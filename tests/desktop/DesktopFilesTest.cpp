@@ -59,19 +59,55 @@ QStringList MetainfoTexts(const QString &element) {
     return texts;
 }
 
+// The names that the MIME databases of Debian 12 (shared-mime-info 2.2) and
+// Debian 13 (2.4) give each kind of file the open dialog offers. From 2.3 on,
+// AVI and WAV go by their registered names; the old ones are aliases there.
+struct KindOfFile {
+    QString extension;
+    QStringList names;
+};
+const KindOfFile kKindsOfFile[] = {
+    {".avi", {"video/x-msvideo", "video/vnd.avi"}},
+    {".wmv", {"video/x-ms-wmv"}},
+    {".mp4", {"video/mp4"}},
+    {".m4v", {"video/mp4"}},
+    {".mov", {"video/quicktime"}},
+    {".wma", {"audio/x-ms-wma"}},
+    {".mp3", {"audio/mpeg"}},
+    {".wav", {"audio/x-wav", "audio/vnd.wave"}},
+};
+
+// The extensions of the open dialog's "All Files" filter, in its order.
+QStringList DialogExtensions() {
+    static const QRegularExpression mask(QStringLiteral(R"(\*(\.\w+))"));
+    QStringList extensions;
+    for (auto it = mask.globalMatch(MediaFileFilters().constFirst()); it.hasNext();)
+        extensions << it.next().captured(1);
+    return extensions;
+}
+
 TEST(DesktopFiles, TheEntryOffersThePlayerForEveryKindOfFileTheOpenDialogOffers) {
     const QStringList mimeTypes = DesktopList(DesktopEntry().value("MimeType"));
-    const QString all = MediaFileFilters().constFirst();
-    static const QRegularExpression mask(QStringLiteral(R"(\*(\.\w+))"));
+    QStringList tableExtensions;
+    for (const KindOfFile &kind : kKindsOfFile)
+        tableExtensions << kind.extension;
+    ASSERT_EQ(DialogExtensions(), tableExtensions) << "kKindsOfFile follows the open dialog";
+
     QMimeDatabase db;
-    int extensions = 0;
-    for (auto it = mask.globalMatch(all); it.hasNext(); ++extensions) {
-        const QString name = "x" + it.next().captured(1);
-        const QMimeType type = db.mimeTypeForFile(name, QMimeDatabase::MatchExtension);
-        EXPECT_TRUE(mimeTypes.contains(type.name()))
-            << name.toStdString() << " is " << type.name().toStdString();
+    for (const KindOfFile &kind : kKindsOfFile) {
+        // Both releases' names, so that either offers the player...
+        for (const QString &name : kind.names)
+            EXPECT_TRUE(mimeTypes.contains(name))
+                << kind.extension.toStdString() << ": the entry lacks " << name.toStdString();
+        // ...and this machine's, which the table must know.
+        const QString here =
+            db.mimeTypeForFile("x" + kind.extension, QMimeDatabase::MatchExtension).name();
+        EXPECT_TRUE(mimeTypes.contains(here))
+            << kind.extension.toStdString() << " is " << here.toStdString() << " here";
+        EXPECT_TRUE(kind.names.contains(here))
+            << kind.extension.toStdString() << " is " << here.toStdString()
+            << " here, a name the table does not know";
     }
-    EXPECT_EQ(extensions, 8);
 }
 
 TEST(DesktopFiles, TheEntryStartsThePlayerWithTheFilesOrLinksGiven) {

@@ -1,6 +1,7 @@
 #!/bin/sh
-# Builds the Debian package as `make package` does, installs it with dpkg and
-# starts the installed player under Xvfb.
+# Builds the Debian package as `make package` does, holds it to Debian's
+# conventions with lintian, installs it with dpkg and starts the installed
+# player under Xvfb.
 #   check-package.sh BUILD_DIR MEDIA_FILE
 # The package goes into a private root with its own copy of this machine's
 # dpkg database, so dpkg checks the dependencies against what is installed
@@ -9,7 +10,8 @@ set -eu
 build=$(cd "$1" && pwd)
 media=$2
 here=$(cd "$(dirname "$0")" && pwd)
-for tool in cpack dpkg dpkg-deb dpkg-shlibdeps apt-get xvfb-run dbus-run-session dbus-send xwininfo; do
+for tool in cpack dpkg dpkg-deb dpkg-shlibdeps dpkg-parsechangelog lintian apt-get xvfb-run \
+    dbus-run-session dbus-send xwininfo; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "$tool is not installed: skipped"
         exit 77
@@ -43,14 +45,33 @@ for lib in libc6 libmpv2 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt
     echo "$depends" | tr ',' '\n' | grep -q "^ *$lib\b" || fail "Depends lacks $lib"
 done
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
+doc=./usr/share/doc/velpa-player
 for f in ./usr/bin/velpa-player ./usr/share/applications/velpa-player.desktop \
     ./usr/share/metainfo/org.example.velpa.Player.metainfo.xml \
     ./usr/share/icons/hicolor/scalable/apps/velpa-player.svg \
-    ./usr/share/icons/hicolor/48x48/apps/velpa-player.png; do
+    ./usr/share/icons/hicolor/48x48/apps/velpa-player.png \
+    ./usr/share/man/man1/velpa-player.1.gz $doc/copyright $doc/changelog.gz; do
     grep -qx "$f" "$work/contents" || fail "the package lacks $f"
 done
+# The newest entry of the changelog is this very version.
+version=$(dpkg-deb -f "$deb" Version)
+dpkg-deb --fsys-tarfile "$deb" | tar -xOf - $doc/changelog.gz | gzip -dc >"$work/changelog" ||
+    fail "$doc/changelog.gz does not unpack"
+[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" = "$version" ] || {
+    show "$work/changelog"
+    fail "the changelog does not start with version $version"
+}
 
-# 3. apt can satisfy every dependency from Debian's packages.
+# 3. Debian's conventions: lintian finds neither an error nor a warning.
+as_root_ok=""
+[ "$(id -u)" -ne 0 ] || as_root_ok=--allow-root
+lintian $as_root_ok --fail-on error,warning "$deb" >"$work/lintian.log" 2>&1 || {
+    show "$work/lintian.log"
+    fail "lintian"
+}
+echo "lintian: no errors, no warnings"
+
+# 4. apt can satisfy every dependency from Debian's packages.
 apt-get install --simulate "$deb" >"$work/apt.log" 2>&1 || {
     show "$work/apt.log"
     fail "apt-get install --simulate"
@@ -60,7 +81,7 @@ grep -q "^Inst velpa-player " "$work/apt.log" || {
     fail "apt would not install the package"
 }
 
-# 4. dpkg -i into a private root. The database copy holds the package states
+# 5. dpkg -i into a private root. The database copy holds the package states
 # without their file lists and trigger interests: nothing else is touched.
 admin=$work/dpkg
 root=$work/root
@@ -85,7 +106,7 @@ $as_root dpkg --admindir="$admin" --instdir="$root" --force-not-root --no-trigge
 player=$root/usr/bin/velpa-player
 [ -x "$player" ] || fail "no $player"
 
-# 5. The installed player starts under Xvfb, once on a private session bus
+# 6. The installed player starts under Xvfb, once on a private session bus
 # with a file as "Open with" passes it, once without any session bus. The
 # server must not reset when the first player, its only client, ends: it
 # refuses connections while it resets, and the second start would fail.
