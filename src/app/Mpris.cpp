@@ -43,10 +43,11 @@ public:
     // The types the desktop entry names: those of the open dialog's files.
     QStringList mimeTypes() const {
         return {
-            QStringLiteral("video/x-msvideo"), QStringLiteral("video/x-ms-wmv"),
-            QStringLiteral("video/mp4"),       QStringLiteral("video/x-m4v"),
-            QStringLiteral("video/quicktime"), QStringLiteral("audio/x-ms-wma"),
-            QStringLiteral("audio/mpeg"),      QStringLiteral("audio/x-wav"),
+            QStringLiteral("video/x-msvideo"), QStringLiteral("video/vnd.avi"),
+            QStringLiteral("video/x-ms-wmv"),  QStringLiteral("video/mp4"),
+            QStringLiteral("video/x-m4v"),     QStringLiteral("video/quicktime"),
+            QStringLiteral("audio/x-ms-wma"),  QStringLiteral("audio/mpeg"),
+            QStringLiteral("audio/x-wav"),     QStringLiteral("audio/vnd.wave"),
         };
     }
 
