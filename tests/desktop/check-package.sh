@@ -41,8 +41,9 @@ echo "built $(basename "$deb")"
 [ "$(dpkg-deb -f "$deb" Package)" = velpa-player ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
+# (Debian 13 names Qt's core library libqt6core6t64, after its 64-bit time.)
 for lib in libc6 libmpv2 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6openglwidgets6; do
-    echo "$depends" | tr ',' '\n' | grep -q "^ *$lib\b" || fail "Depends lacks $lib"
+    echo "$depends" | tr ',' '\n' | grep -Eq "^ *$lib(t64)?( |$)" || fail "Depends lacks $lib"
 done
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"
 doc=./usr/share/doc/velpa-player
