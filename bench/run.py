@@ -191,9 +191,10 @@ def run_micro(build, short):
 
 # --- end to end --------------------------------------------------------------
 
-# mpv's OpenGL output, as the player's: under Xvfb OpenGL is Mesa's software
-# renderer, which mpv refuses unless told otherwise.
-MPV_GL = ["--vo=gpu", "--gpu-sw=yes"]
+# mpv with the player's choice of video output: OpenGL where it runs in
+# hardware, else XVideo or plain X11 drawing. Under Xvfb OpenGL is Mesa's
+# software renderer, so both draw with X11.
+MPV_VO = ["--vo=gpu,xv,x11"]
 
 # The main window's title once the player has restored its playlist and
 # settings: the end of its start-up.
@@ -284,12 +285,12 @@ def run_e2e(build, short, runs, work):
         # mpv: its idle window, then the clip with the same video output kind
         # (OpenGL) and as large as the player's video area.
         env = base_env(x.display, os.path.join(work, "home-mpv"))
-        m = Probe(probe, ["mpv", "--force-window=immediate", "--idle=yes"] + MPV_GL, env)
+        m = Probe(probe, ["mpv", "--force-window=immediate", "--idle=yes"] + MPV_VO, env)
         r["mpv_start"].append(m.ready_ms)
         m.quit()
         width, height = state["geometry"]
         sock = os.path.join(work, "mpv.sock")
-        m = Probe(probe, ["mpv"] + MPV_GL + ["--osc=no", "--keep-open=yes",
+        m = Probe(probe, ["mpv"] + MPV_VO + ["--osc=no", "--keep-open=yes",
                                              "--audio-fallback-to-null=yes", "--really-quiet",
                                              "--input-ipc-server=" + sock,
                                              "--geometry=%dx%d" % (width - 4, height - 70), clip],

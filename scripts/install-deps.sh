@@ -20,7 +20,7 @@ set -euo pipefail
 run=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools 'libqt6opengl6-dev|qt6-base-dev' libgl-dev qt6-svg-dev
-  libmpv-dev
+  libmpv-dev libxcb1-dev
   libgl1-mesa-dri fonts-dejavu-core
 )
 bench=(

@@ -295,15 +295,15 @@ void MpvEngine::start() {
         // The machine's video decoder where mpv knows it to be reliable;
         // anything else decodes in software without a word.
         {"hwdec", "auto-safe"},
+        // mpv in a window of ours: the outputs the view chose for it
+        // (OpenGL only on a graphics card); else the view renders.
         {"vo", m_options.nullOutputs ? "null"
-               : window              ? "gpu,x11"
+               : window              ? m_view->windowVideoOutputs()
                                      : "libmpv"},
         {"ao", m_options.nullOutputs ? "null" : ""},
-        // mpv in a window of ours: OpenGL even where it is the software
-        // renderer, as with a view that renders; no input of its own, so the
-        // pointer and the keys reach the player's window; the pointer stays.
+        // No input of its own, so the pointer and the keys reach the player's
+        // window; the pointer stays.
         {"wid", window ? windowText.c_str() : ""},
-        {"gpu-sw", window ? "yes" : ""},
         {"input-cursor", window ? "no" : ""},
         {"cursor-autohide", window ? "no" : ""},
         // The video output and its OpenGL are set up as soon as the core

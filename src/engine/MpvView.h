@@ -42,6 +42,7 @@ private:
     friend class MpvEngine;
 
     quintptr nativeWindow() const override { return 0; }
+    const char *windowVideoOutputs() const override { return ""; }
     void releaseRenderContext() override;
 
     static void onRenderUpdate(void *view);

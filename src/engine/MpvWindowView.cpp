@@ -2,11 +2,17 @@
 
 #include "app/Errors.h"
 
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPlatformSurfaceEvent>
 #include <QTimer>
 #include <QWindow>
+#include <cstdlib>
+#include <cstring>
+#include <unistd.h>
+#include <xcb/xcb.h>
 
 MpvWindowView::MpvWindowView(MpvEngine &engine, QWidget *parent)
     : QWidget(parent), m_engine(&engine) {
@@ -27,6 +33,48 @@ MpvWindowView::~MpvWindowView() {
 
 bool MpvWindowView::isSupported() {
     return QGuiApplication::platformName() == QLatin1String("xcb");
+}
+
+namespace {
+
+// Whether OpenGL can run on a graphics card here: the X server renders
+// directly (DRI3 or DRI2) and this user may use one of the machine's render
+// nodes. Xvfb, VNC servers and remote displays have neither; OpenGL there is
+// Mesa's software renderer.
+bool DirectRenderingLikely() {
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return false;
+    bool direct = false;
+    for (const char *name : {"DRI3", "DRI2"}) {
+        const xcb_query_extension_cookie_t cookie =
+            xcb_query_extension(connection, uint16_t(std::strlen(name)), name);
+        if (xcb_query_extension_reply_t *reply =
+                xcb_query_extension_reply(connection, cookie, nullptr)) {
+            direct = direct || reply->present;
+            std::free(reply);
+        }
+    }
+    if (!direct)
+        return false;
+    const QDir dri(QStringLiteral("/dev/dri"));
+    for (const QString &node : dri.entryList({QStringLiteral("renderD*")}, QDir::System))
+        if (access(QFile::encodeName(dri.filePath(node)).constData(), R_OK | W_OK) == 0)
+            return true;
+    return false;
+}
+
+} // namespace
+
+// mpv's OpenGL output refuses a software renderer and falls back to the next
+// output, but Mesa 25's failed attempt can break the process's own X
+// connection, and mpv's OpenGL on a software renderer shows a black or broken
+// picture now and then (both on Debian 13). Where OpenGL would run on the
+// processor, XVideo or plain X11 drawing also cost less.
+const char *MpvWindowView::videoOutputs() {
+    static const bool direct = DirectRenderingLikely();
+    return direct ? "gpu,xv,x11" : "xv,x11";
 }
 
 void MpvWindowView::paintEvent(QPaintEvent *) {

@@ -26,6 +26,10 @@ public:
     // True where this kind of view works: the X11 platform.
     static bool isSupported();
 
+    // The video outputs mpv gets for the view's window, best first: OpenGL
+    // only where the X server renders directly on a graphics card.
+    static const char *videoOutputs();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -33,6 +37,7 @@ protected:
 private:
     // MpvVideoOutput
     quintptr nativeWindow() const override { return m_window; }
+    const char *windowVideoOutputs() const override { return videoOutputs(); }
     void ensureRenderContext() override;
     void renderIfNeeded() override {}
     void releaseRenderContext() override {}

@@ -53,6 +53,13 @@ double LitShareOnScreen(const MpvWindowView &view) {
     return LitShare(QGuiApplication::primaryScreen()->grabWindow(view.winId()).toImage());
 }
 
+// Xvfb renders nothing directly: OpenGL there runs on the processor, so
+// mpv's OpenGL output is not even tried.
+TEST(MpvWindowView, WithoutDirectRenderingMpvDrawsWithXVideoOrX11) {
+    ASSERT_TRUE(MpvWindowView::isSupported());
+    EXPECT_STREQ(MpvWindowView::videoOutputs(), "xv,x11");
+}
+
 TEST(MpvWindowView, ShowsTheVideoAndBlackWithoutIt) {
     ASSERT_TRUE(MpvWindowView::isSupported());
     MpvEngine engine;
