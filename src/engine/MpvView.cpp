@@ -9,6 +9,7 @@
 #include <QOpenGLFunctions>
 #include <QTimer>
 #include <cmath>
+#include <cstring>
 #include <mpv/render_gl.h>
 
 namespace {
@@ -20,6 +21,30 @@ void *GetProcAddress(void *, const char *name) {
     return reinterpret_cast<void *>(context->getProcAddress(QByteArray(name)));
 }
 
+// Mesa's renderers that run on the processor.
+bool IsSoftwareRenderer(const char *renderer) {
+    if (!renderer)
+        return false;
+    for (const char *name : {"llvmpipe", "softpipe", "swrast", "Software Rasterizer"})
+        if (std::strstr(renderer, name))
+            return true;
+    return false;
+}
+
+// Scaling as mpv did it before 0.37 made its costly scalers the default:
+// plain bilinear, in 8-bit intermediate pictures. On a renderer that runs on
+// the processor that is the affordable picture, and llvmpipe (Mesa 25, on
+// Debian 13) renders mpv's 16-bit float intermediates black or broken now and
+// then.
+void UseSoftwareRendererSettings(mpv_handle *mpv) {
+    const char *const settings[][2] = {
+        {"scale", "bilinear"},       {"cscale", "bilinear"},        {"dscale", "bilinear"},
+        {"dither-depth", "no"},      {"correct-downscaling", "no"}, {"linear-downscaling", "no"},
+        {"sigmoid-upscaling", "no"}, {"fbo-format", "rgba8"},
+    };
+    for (const auto &[name, value] : settings)
+        mpv_set_option_string(mpv, name, value); // an older mpv may lack one
+}
 } // namespace
 
 MpvView::MpvView(MpvEngine &engine, QWidget *parent)
@@ -66,6 +91,10 @@ void MpvView::ensureRenderContext() {
         // No engine, no video; the engine reports why when asked to play.
     }
     if (!m_render && mpv) {
+        const auto *renderer =
+            reinterpret_cast<const char *>(context()->functions()->glGetString(GL_RENDERER));
+        if (IsSoftwareRenderer(renderer))
+            UseSoftwareRendererSettings(mpv);
         mpv_opengl_init_params gl{&GetProcAddress, nullptr};
         // Hardware decoding straight into textures (VA-API) needs the X
         // display; without it mpv decodes in software.

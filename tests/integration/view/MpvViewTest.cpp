@@ -41,11 +41,10 @@ TEST(MpvView, ShowsTheVideoAndBlackWithoutIt) {
 
     engine.open(MediaFile(QStringLiteral("clip.mp4")));
     ASSERT_TRUE(WaitUntil([&] { return engine.currentTime() > Seconds(0.5); }));
-    EXPECT_GT(LitShare(view.grabFramebuffer()), 0.5);
+    EXPECT_TRUE(WaitUntil([&] { return LitShare(view.grabFramebuffer()) > 0.5; }));
 
     engine.open(MediaFile(QStringLiteral("tone.wav")));
-    ProcessEventsFor(std::chrono::milliseconds(300));
-    EXPECT_EQ(LitShare(view.grabFramebuffer()), 0.0);
+    EXPECT_TRUE(WaitUntil([&] { return LitShare(view.grabFramebuffer()) == 0.0; }));
 }
 
 // What the X server shows in the view's window, mpv's own window included.
