@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# The package on a clean Debian 12: debootstrap makes a minimal root, apt
+# The package on a clean Debian of the release it was built on (12 or 13):
+# debootstrap makes a minimal root, apt
 # installs the .deb there (pulling in Qt and libmpv from Debian's mirror),
 # and the installed player is started under Xvfb inside that root.
 #   scripts/check-package-clean-root.sh PACKAGE.deb [ROOT_DIR]
@@ -27,9 +28,11 @@ bind() {
     mounted+=("$root$1")
 }
 
+# The package's dependencies are those of the release that built it.
+suite=$(. /etc/os-release && echo "${VERSION_CODENAME:-bookworm}")
 if [ ! -x "$root/usr/bin/apt-get" ]; then
-    echo "debootstrap: a minimal Debian 12 in $root"
-    debootstrap --variant=minbase bookworm "$root" >"$root.debootstrap.log" 2>&1 || {
+    echo "debootstrap: a minimal Debian ($suite) in $root"
+    debootstrap --variant=minbase "$suite" "$root" >"$root.debootstrap.log" 2>&1 || {
         tail -20 "$root.debootstrap.log"
         exit 1
     }
