@@ -49,6 +49,11 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
 # partly from modules already unloaded at exit, which no suppression can
 # name. Those two run with every check but the leak check.
 SANITIZE_NO_LEAK_CHECK = MpvView.ShowsVideo|Desktop.PackageInstallsAndStarts
+# The window-manager test's leaks are read with full stacks: Qt 6.8's xcb
+# platform leaks a D-Bus call watcher it starts for the desktop portal's
+# settings, and only a full stack names it for its suppression (Qt's
+# libraries have no frame pointers). Full stacks are slow; the test is small.
+SANITIZE_FULL_STACKS = FullScreen.WithWindowManager
 
 .PHONY: sanitize-build test-sanitize fuzz
 
@@ -60,9 +65,12 @@ sanitize-build: deps
 
 test-sanitize: sanitize-build
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ctest --output-on-failure -j$(JOBS) --timeout 900 \
-		-E '^($(SANITIZE_NO_LEAK_CHECK))$$'
+		-E '^($(SANITIZE_NO_LEAK_CHECK)|$(SANITIZE_FULL_STACKS))$$'
 	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) ASAN_OPTIONS=detect_leaks=0 ctest --output-on-failure \
 		--timeout 900 -R '^($(SANITIZE_NO_LEAK_CHECK))$$'
+	cd $(SANITIZE_DIR) && $(SANITIZE_ENV) \
+		ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:fast_unwind_on_malloc=0 \
+		ctest --output-on-failure --timeout 900 -R '^($(SANITIZE_FULL_STACKS))$$'
 
 # Each fuzz target for FUZZ_SECONDS; what they find stays in
 # $(SANITIZE_DIR)/fuzz-work/.

@@ -178,9 +178,11 @@ TEST(LongRuns, ThreeHundredStartsWithTheRealEngine) {
         << "objects made and kept";
     EXPECT_EQ(live.timers(), QStringList());
     EXPECT_TRUE(QApplication::topLevelWidgets().isEmpty());
-    EXPECT_EQ(Settled(OpenDescriptors), descriptors);
+    // Fewer is fine: a worker thread of the libraries (and its descriptors)
+    // may still have been winding down at the first count.
+    EXPECT_LE(Settled(OpenDescriptors), descriptors);
     // mpv's threads end with its handle; more threads would be handles kept.
-    EXPECT_EQ(Settled(Threads), threads);
+    EXPECT_LE(Settled(Threads), threads);
     ExpectBoundedGrowth(memory);
     EXPECT_TRUE(ReadBytes(settings).contains("Last=0"));
 }
