@@ -700,7 +700,7 @@ void MpvEngine::play() {
         loadAndWait(QString(m_fileName));
         return;
     }
-    if (m_eof || m_seekedToEnd)
+    if (atEnd())
         seek(0);
     setPause(false);
 }
@@ -723,7 +723,7 @@ void MpvEngine::clear() {
 MediaState MpvEngine::state() const {
     if (!m_hasMedia)
         return MediaState::Unavailable;
-    return m_paused || m_eof || m_seekedToEnd ? MediaState::Stopped : MediaState::Playing;
+    return m_paused || atEnd() ? MediaState::Stopped : MediaState::Playing;
 }
 
 MediaTime MpvEngine::duration() const {
@@ -735,7 +735,7 @@ MediaTime MpvEngine::duration() const {
 MediaTime MpvEngine::currentTime() const {
     if (!m_hasMedia)
         return 0;
-    if (m_eof || m_seekedToEnd)
+    if (atEnd())
         return ToMediaTime(m_duration);
     const double position = std::max(0.0, m_position);
     return ToMediaTime(m_duration > 0 ? std::min(position, m_duration) : position);

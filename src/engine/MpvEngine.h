@@ -172,6 +172,8 @@ private:
     // (eof-reached) while paused differs between its releases, so the engine
     // keeps it: the media stays at its end until the next seek or open.
     bool m_seekedToEnd = false;
+    // The media stands at its end, reached by playing or by a seek.
+    bool atEnd() const { return m_eof || m_seekedToEnd; }
     VideoSize m_videoSize;
     float m_volume = 1.0f;
 };

@@ -26,10 +26,11 @@ man=$share/man/man1/velpa-player.1.gz
 doc=$share/doc/velpa-player
 for f in bin/velpa-player share/applications/velpa-player.desktop \
     share/metainfo/org.example.velpa.Player.metainfo.xml \
-    share/icons/hicolor/scalable/apps/velpa-player.svg \
-    share/man/man1/velpa-player.1.gz share/doc/velpa-player/copyright \
-    share/doc/velpa-player/changelog.gz; do
+    share/icons/hicolor/scalable/apps/velpa-player.svg; do
     [ -f "$prefix/$f" ] || fail "$f is not installed"
+done
+for f in "$man" "$doc/copyright" "$doc/changelog.gz"; do
+    [ -f "$f" ] || fail "${f#"$prefix"/} is not installed"
 done
 [ -x "$prefix/bin/velpa-player" ] || fail "the player is not executable"
 

@@ -38,6 +38,15 @@ protected:
             },
             timeout);
     }
+    // The 100 ms timer alone, for a while.
+    void tickFor(std::chrono::milliseconds time) {
+        WaitUntil(
+            [&] {
+                RunHandler([&] { player.Tick(); });
+                return false;
+            },
+            time);
+    }
 };
 
 TEST_F(PlayerFlow, PlaysThroughTheListSkippingAMissingEntryAndStopsAtItsEnd) {
@@ -102,12 +111,7 @@ TEST_F(PlayerFlow, TheThumbAtTheFarRightEndsTheEntry) {
         // The end check comes up to 3 s later, once the seek has settled:
         // until then the 100 ms tick alone moves the bar.
         state.bar.setValue(state.bar.max());
-        WaitUntil(
-            [&] {
-                RunHandler([&] { player.Tick(); });
-                return false;
-            },
-            1500ms);
+        tickFor(1500ms);
         ASSERT_TRUE(runUntil([&] { return state.iiCheck.text() == "1"; }));
         EXPECT_EQ(state.mainCaption(), "Велпа.Плеер : tone Длительность 00:00:02");
         EXPECT_EQ(engine.state(), MediaState::Playing);
