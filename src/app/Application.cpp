@@ -16,7 +16,6 @@
 
 #include <QApplication>
 #include <QDir>
-#include <QScreen>
 #include <clocale>
 
 namespace {
@@ -60,17 +59,13 @@ void DestroyForms() {
 }
 
 bool ShowMainForm() {
-    if (QScreen *screen = QGuiApplication::primaryScreen()) {
-        const QRect area = screen->availableGeometry();
-        Form1->move(area.center() - Form1->rect().center());
-    }
+    Form1->centreOnWorkArea();
+    // The restore sequence runs in the first showing, before the event loop
+    // handles anything. An error in it ends the program: the top-level
+    // handler reports it.
     Form1->show();
-    // The restore sequence runs now, before the event loop handles anything.
-    // An error in it ends the program: the top-level handler reports it.
-    try {
-        Form1->FormShow();
-    } catch (...) {
-        AppDialogs().report(CurrentErrorText(std::current_exception()));
+    if (const std::exception_ptr error = Form1->takeRestoreError()) {
+        AppDialogs().report(CurrentErrorText(error));
         return false;
     }
     return true;

@@ -22,15 +22,22 @@ void StyledButton::setStyleLookup(const QString &name) {
 }
 
 void StyledButton::keyPressEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Space) {
-        event->ignore();
+    if (m_spaceGoesToWindow) {
+        if (event->key() == Qt::Key_Space) {
+            event->ignore();
+            return;
+        }
+    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+               !event->isAutoRepeat()) {
+        // Enter presses the button as Space does.
+        animateClick();
         return;
     }
     QToolButton::keyPressEvent(event);
 }
 
 void StyledButton::keyReleaseEvent(QKeyEvent *event) {
-    if (event->key() == Qt::Key_Space) {
+    if (m_spaceGoesToWindow && event->key() == Qt::Key_Space) {
         event->ignore();
         return;
     }

@@ -16,18 +16,22 @@ public:
     const QString &styleLookup() const { return m_styleLookup; }
     void setStyleLookup(const QString &name);
 
+    // In the main window Space belongs to the window (pause and resume), not
+    // to the focused button, which passes it on. Elsewhere Space and Enter
+    // press the focused button.
+    void setSpaceGoesToWindow(bool on) { m_spaceGoesToWindow = on; }
+
     // The hint, shown as the tooltip.
     QString hint() const { return toolTip(); }
     void setHint(const QString &text) { setToolTip(text); }
 
 protected:
-    // Space belongs to the window (pause and resume), not to the focused
-    // button; the button passes it on.
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
     QString m_styleLookup;
+    bool m_spaceGoesToWindow = false;
 };
 
 // A tool bar 46 pixels high at the bottom of a panel's layout, and the row

@@ -23,8 +23,10 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWindow>
 #include <algorithm>
 
 TForm1 *Form1 = nullptr;
@@ -127,6 +129,8 @@ void TForm1::buildControls() {
                              ToolBar1);
     bInfo = new StyledButton(QStringLiteral("bInfo"), QStringLiteral("infotoolbuttonbordered"),
                              ToolBar1);
+    for (StyledButton *b : {bOpen, bURL, bPause, bList, bPrevious, bNext, bExit, bInfo})
+        b->setSpaceGoesToWindow(true);
     VolumeBar = new TrackBar(QStringLiteral("VolumeBar"), ToolBar1);
     VolumeBar->setFixedWidth(195);
     // Turned by half a turn: value 0 lies at the right end, so moving the
@@ -244,7 +248,12 @@ void TForm1::setFrameHeight(int height) {
     // The height asked for is the window's, frame included; the minimum
     // client size still holds.
     const int frame = frameGeometry().height() - this->height();
-    resize(width(), std::max(height - frame, minimumHeight()));
+    const int client = std::max(height - frame, int(kMinClientHeight));
+    // The fixed frame after Esc holds against the user, not the program.
+    if (m_borderStyle == BorderStyle::Single)
+        setFixedSize(width(), client);
+    else
+        resize(width(), client);
 }
 
 void TForm1::bOpenClick() {
@@ -274,14 +283,60 @@ void TForm1::FormShow() {
     RestoreSequence();
 }
 
+void TForm1::showEvent(QShowEvent *event) {
+    if (!m_shownOnce) {
+        m_shownOnce = true;
+        // Told when the window manager has framed and mapped the window.
+        windowHandle()->installEventFilter(this);
+        // Where the platform knows the frame already, the centre is exact now.
+        if (m_centring)
+            centreFrame();
+        try {
+            FormShow();
+        } catch (...) {
+            m_restoreError = std::current_exception();
+        }
+    }
+    QWidget::showEvent(event);
+}
+
+void TForm1::moveFrame(int left, int top) {
+    if (left == x() && top == y())
+        return; // the same place is no move
+    m_centring = false;
+    move(left, top);
+    // Before the window manager has framed the window Qt knows no frame and
+    // would place the client area there; the frame position goes to the
+    // window manager as such.
+    if (QWindow *window = windowHandle(); window && !window->isExposed())
+        window->setFramePosition(QPoint(left, top));
+}
+
+void TForm1::centreOnWorkArea() {
+    m_centring = true;
+    centreFrame();
+}
+
+void TForm1::centreFrame() {
+    if (QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        const QSize frame = frameGeometry().size();
+        move(area.x() + (area.width() - frame.width()) / 2,
+             area.y() + (area.height() - frame.height()) / 2);
+    }
+}
+
 void TForm1::closeEvent(QCloseEvent *event) {
     if (!RunHandler([this] { FormClose(); })) {
         event->ignore();
         return;
     }
     event->accept();
-    // Closing the main window ends the program, whatever else is open.
-    QCoreApplication::quit();
+    // Closing the main window ends the program, whatever else is open. The
+    // other windows go with it without their close handlers: quit() would
+    // ask each of them to close first, run the playlist window's saving, and
+    // be called off when that fails.
+    QCoreApplication::exit(0);
 }
 
 bool TForm1::FormClose() {
@@ -365,13 +420,14 @@ void TForm1::applyFrame() {
     // brings back the minimum.
     if (m_borderStyle == BorderStyle::Single) {
         // The size the window has as a normal window: the window manager may
-        // not yet have answered the way back from full screen or maximized.
+        // not yet have answered the way back from full screen, and a
+        // maximized window goes back to its normal size.
         QSize fixed = size();
         if (m_restoreSize.isValid())
             fixed = m_restoreSize;
         else if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
             fixed = normalGeometry().size();
-        setFixedSize(fixed);
+        setFixedSize(fixed.expandedTo(QSize(kMinClientWidth, kMinClientHeight)));
     } else {
         setMinimumSize(kMinClientWidth, kMinClientHeight);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
@@ -439,6 +495,7 @@ void TForm1::leaveFullScreenByDblClick() {
     m_state.setFullScreen(false);
     setWindowStateNormal();
     setBorderStyle(BorderStyle::Sizeable);
+    m_restoreSize = QSize(); // only this way back uses it
 }
 
 void TForm1::leaveFullScreenByEsc() {
@@ -446,8 +503,17 @@ void TForm1::leaveFullScreenByEsc() {
     hide->stop();
     setFullScreenSwitch(false);
     m_state.setFullScreen(false);
-    setWindowStateNormal();
+    // The frame first, then the normal state: a maximized window returns to
+    // its normal place and size, held there by the fixed frame. The window
+    // manager is told the place too: with the frame fixed while still
+    // maximized, it does not bring the place back by itself.
+    const bool maximized = windowState() & Qt::WindowMaximized;
+    const QRect normal = normalGeometry();
     setBorderStyle(BorderStyle::Single);
+    setWindowStateNormal();
+    if (maximized && normal.isValid())
+        setGeometry(normal);
+    m_restoreSize = QSize();
 }
 
 void TForm1::ToolBar1DblClick() {
@@ -474,6 +540,12 @@ void TForm1::mouseMoveEvent(QMouseEvent *event) {
 }
 
 bool TForm1::eventFilter(QObject *watched, QEvent *event) {
+    if (watched == windowHandle() && event->type() == QEvent::Expose &&
+        windowHandle()->isExposed()) {
+        windowHandle()->removeEventFilter(this);
+        if (std::exchange(m_centring, false) && frameGeometry().size() != size())
+            centreFrame();
+    }
     // A double click on an empty part of the tool bar; its buttons and the
     // volume bar take their own.
     if (watched == ToolBar1 && event->type() == QEvent::MouseButtonDblClick)

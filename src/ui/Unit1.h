@@ -1,6 +1,8 @@
 #pragma once
 
 #include <QWidget>
+#include <exception>
+#include <utility>
 
 class Player;
 class PlayerState;
@@ -32,8 +34,18 @@ public:
     // Frame position in screen pixels, as the settings file keeps it.
     int top() const { return y(); }
     int left() const { return x(); }
-    void setTop(int top) { move(x(), top); }
-    void setLeft(int left) { move(left, y()); }
+    void setTop(int top) { moveFrame(x(), top); }
+    void setLeft(int left) { moveFrame(left, y()); }
+
+    // The first showing's place: the frame centred on the screen's work
+    // area. The frame's size is known only once the window manager has
+    // framed the window, so the centre is taken again then, unless the
+    // restore sequence has placed the window meanwhile.
+    void centreOnWorkArea();
+    // The restore sequence runs at the first showing, before the window is
+    // mapped, so that the window manager places the frame where the settings
+    // say. Its error, if any, is kept for the caller of show().
+    std::exception_ptr takeRestoreError() { return std::exchange(m_restoreError, nullptr); }
 
     // Controls, by the names the rest of the program uses.
     QFrame *Panel1;
@@ -85,6 +97,7 @@ public:
     void FormMouseMove(QPoint pos);
 
 protected:
+    void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -99,6 +112,12 @@ private:
     void bindState();
 
     void applyFrame();
+    void moveFrame(int left, int top);
+    void centreFrame();
+
+    bool m_shownOnce = false;
+    bool m_centring = false;
+    std::exception_ptr m_restoreError;
 
     BorderStyle m_borderStyle = BorderStyle::Sizeable;
     bool m_fullScreenSwitch = false;

@@ -40,6 +40,12 @@ void PlaylistView::mousePressEvent(QMouseEvent *event) {
     QListView::mousePressEvent(event);
 }
 
+void PlaylistView::mouseDoubleClickEvent(QMouseEvent *event) {
+    QListView::mouseDoubleClickEvent(event);
+    if (event->button() == Qt::LeftButton)
+        emit listDoubleClicked();
+}
+
 void PlaylistView::mouseMoveEvent(QMouseEvent *event) {
     if (m_pressedRow >= 0 && (event->buttons() & Qt::LeftButton)) {
         if (!m_dragging && (event->position().toPoint() - m_pressPos).manhattanLength() >=
@@ -111,6 +117,7 @@ void TForm2::buildControls() {
     SearchBox1 = new QLineEdit(ListBox1);
     SearchBox1->setObjectName(QStringLiteral("SearchBox1"));
     SearchBox1->setFixedHeight(27);
+    SearchBox1->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     SearchBox1->setText(m_state.list.searchText());
     SearchBox1->setContextMenuPolicy(Qt::NoContextMenu); // forSearch has no items
     QFont searchFont = SearchBox1->font();
@@ -235,7 +242,7 @@ void TForm2::bindState() {
                 [this, handler] { RunHandler([&] { (this->*handler)(); }); });
     };
     bind(bExit, &TForm2::bExitClick);
-    connect(ListView, &QAbstractItemView::doubleClicked, this,
+    connect(ListView, &PlaylistView::listDoubleClicked, this,
             [this] { RunHandler([this] { ListBox1DblClick(); }); });
     bind(bApp, &TForm2::bAppClick);
     bind(bURL, &TForm2::bURLClick);

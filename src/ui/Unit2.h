@@ -21,8 +21,14 @@ class PlaylistView : public QListView {
 public:
     PlaylistView(PlaylistModel &model, QWidget *parent);
 
+signals:
+    // A double click with the left button anywhere in the list: on a row or
+    // on the empty area below the rows.
+    void listDoubleClicked();
+
 protected:
     void mousePressEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 

@@ -7,10 +7,12 @@
 #include <QEvent>
 #include <QFrame>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSysInfo>
 #include <QUrl>
 #include <algorithm>
+#include <utility>
 
 TForm3 *Form3 = nullptr;
 
@@ -96,8 +98,17 @@ void TForm3::veksoURLClick() {
 }
 
 bool TForm3::eventFilter(QObject *watched, QEvent *event) {
-    if (watched == veksoURL && event->type() == QEvent::MouseButtonRelease)
-        veksoURLClick();
+    // A click: the left button pressed and let go over the link. Dragging
+    // off it before letting go, or another button, opens nothing.
+    if (watched == veksoURL) {
+        const auto *mouse = static_cast<QMouseEvent *>(event);
+        if (event->type() == QEvent::MouseButtonPress)
+            m_linkPressed = mouse->button() == Qt::LeftButton;
+        else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
+                 std::exchange(m_linkPressed, false) &&
+                 veksoURL->rect().contains(mouse->position().toPoint()))
+            veksoURLClick();
+    }
     return QWidget::eventFilter(watched, event);
 }
 

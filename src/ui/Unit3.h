@@ -29,6 +29,7 @@ protected:
 
 private:
     bool m_shownOnce = false;
+    bool m_linkPressed = false; // the left button went down on the link
 };
 
 // One line naming the system: name, version, build and 32- or 64-bit edition.

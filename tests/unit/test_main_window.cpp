@@ -15,6 +15,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
+#include <QMouseEvent>
 #include <gtest/gtest.h>
 
 namespace {
@@ -98,13 +99,36 @@ TEST_F(MainWindow, OpenFileAndTheBars) {
     EXPECT_FLOAT_EQ(Form1->state().volume(), 0.25f);
 }
 
+// A double click of the left button where the list shows a row or below the
+// last row, as the mouse gives it: press, release, double click, release.
+void DoubleClickList(QPoint at) {
+    QWidget *viewport = Form2->ListView->viewport();
+    const QPointF global = viewport->mapToGlobal(QPointF(at));
+    for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                              QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease}) {
+        const bool down = type != QEvent::MouseButtonRelease;
+        QMouseEvent event(type, QPointF(at), global, Qt::LeftButton,
+                          down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+}
+
 TEST_F(MainWindow, DoubleClickOnARowPlaysIt) {
     Form2->show();
-    Form2->state().list.selectRow(0);
-    emit Form2->ListView->doubleClicked(Form2->state().list.index(0));
+    DoubleClickList(Form2->ListView->visualRect(Form2->state().list.index(0)).center());
     EXPECT_EQ(engine.fileName(), song);
     EXPECT_EQ(Form2->iiCheck->text(), "0");
     EXPECT_EQ(Form1->nextRL->text(), "0");
+}
+
+TEST_F(MainWindow, DoubleClickBelowTheRowsPlaysTheSelectedRow) {
+    Form2->show();
+    Form2->state().list.selectRow(0);
+    const QRect last =
+        Form2->ListView->visualRect(Form2->state().list.index(Form2->state().list.count() - 1));
+    DoubleClickList(QPoint(last.center().x(), last.bottom() + 40));
+    EXPECT_EQ(engine.fileName(), song);
+    EXPECT_EQ(Form2->iiCheck->text(), "0");
 }
 
 TEST_F(MainWindow, AnOpenErrorIsReportedAndTheProgramGoesOn) {

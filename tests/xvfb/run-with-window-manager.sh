@@ -2,7 +2,7 @@
 # Runs a test program on a private virtual X server with a window manager:
 # without one, nobody answers a request for full screen. Exit code 77 tells
 # ctest the test was skipped because Xvfb or openbox is not installed.
-for tool in xvfb-run openbox xprop; do
+for tool in xvfb-run openbox xprop xwininfo xdotool; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "$tool is not installed: skipped"
         exit 77

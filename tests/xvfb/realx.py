@@ -1,0 +1,292 @@
+"""The real player on a real X server with a window manager, driven as a
+person drives it: key presses and mouse clicks go in through XTEST
+(xdotool), and what the window manager sees comes back through xwininfo and
+xprop. Each run has a private home, so its documents folder is its own.
+
+run-with-window-manager.sh starts Xvfb and openbox first; VELPA_PLAYER names
+the player to run.
+"""
+
+import os
+import re
+import shutil
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+PLAYER = os.environ.get("VELPA_PLAYER", "")
+MAIN_TITLE = "Велпа.Плеер"
+LIST_TITLE = "Список воспроизведения."
+SETTINGS = "Velpa.Player.settings.ini"
+PLAYLIST = "Velpa.Player.listbox.ini"
+
+
+def run(*args):
+    return subprocess.run([str(a) for a in args], capture_output=True, text=True).stdout
+
+
+def xdo(*args):
+    subprocess.run(["xdotool", *[str(a) for a in args]], check=True, capture_output=True)
+
+
+def wait_until(condition, what, timeout=20.0):
+    """Polls until condition() is true; the bound is generous, not a goal."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError(f"not within {timeout:.0f} s: {what}")
+        time.sleep(0.05)
+
+
+def settle(seconds=0.4):
+    """Lets the window manager and the player answer what was just sent."""
+    time.sleep(seconds)
+
+
+class Window:
+    def __init__(self, wid):
+        self.id = int(wid)
+
+    def _info(self):
+        out = run("xwininfo", "-id", self.id)
+        fields = {}
+        for key, name in (("x", "Absolute upper-left X"), ("y", "Absolute upper-left Y"),
+                          ("w", "Width"), ("h", "Height")):
+            m = re.search(rf"{name}:\s+(-?\d+)", out)
+            fields[key] = int(m.group(1)) if m else None
+        fields["viewable"] = "IsViewable" in out
+        return fields
+
+    def viewable(self):
+        return self._info()["viewable"]
+
+    def client(self):
+        """The client area on the screen: x, y, width, height."""
+        i = self._info()
+        return i["x"], i["y"], i["w"], i["h"]
+
+    def extents(self):
+        """The window manager's frame around the client: left, right, top, bottom."""
+        m = re.search(r"_NET_FRAME_EXTENTS\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)",
+                      run("xprop", "-id", self.id, "_NET_FRAME_EXTENTS"))
+        return tuple(int(v) for v in m.groups()) if m else (0, 0, 0, 0)
+
+    def frame(self):
+        """The whole window, frame included: x, y, width, height."""
+        x, y, w, h = self.client()
+        left, right, top, bottom = self.extents()
+        return x - left, y - top, w + left + right, h + top + bottom
+
+    def states(self):
+        return set(re.findall(r"_NET_WM_STATE_(\w+)", run("xprop", "-id", self.id,
+                                                           "_NET_WM_STATE")))
+
+    def maximized(self):
+        return {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"} <= self.states()
+
+    def fixed_size(self):
+        """True when the window tells the window manager it cannot be resized."""
+        out = run("xprop", "-id", self.id, "WM_NORMAL_HINTS")
+        low = re.search(r"minimum size: (\d+) by (\d+)", out)
+        high = re.search(r"maximum size: (\d+) by (\d+)", out)
+        return bool(low and high and low.groups() == high.groups())
+
+    def title(self):
+        m = re.search(r'_NET_WM_NAME\(UTF8_STRING\) = "(.*)"',
+                      run("xprop", "-id", self.id, "_NET_WM_NAME"))
+        return m.group(1) if m else ""
+
+    def activate(self):
+        xdo("windowactivate", "--sync", self.id)
+        settle(0.15)
+
+    def key(self, *keys):
+        """Key presses as a person types them, into this window."""
+        self.activate()
+        for k in keys:
+            xdo("key", "--clearmodifiers", k)
+            settle(0.15)
+
+    def click(self, x, y, button=1, repeat=1):
+        """A click at (x, y) of the client area."""
+        cx, cy, _, _ = self.client()
+        xdo("mousemove", "--sync", cx + x, cy + y)
+        xdo("click", "--repeat", repeat, "--delay", 80, button)
+        settle(0.2)
+
+    def title_bar_point(self):
+        fx, fy, fw, _ = self.frame()
+        _, _, top, _ = self.extents()
+        return fx + fw // 3, fy + max(top // 2, 1)
+
+    def double_click_title_bar(self):
+        x, y = self.title_bar_point()
+        xdo("mousemove", "--sync", x, y)
+        xdo("click", "--repeat", 2, "--delay", 80, 1)
+        settle()
+
+    def drag_corner(self, dx, dy):
+        """Drags the frame's bottom-right corner by (dx, dy), as a resize."""
+        fx, fy, fw, fh = self.frame()
+        x, y = fx + fw - 2, fy + fh - 2
+        xdo("mousemove", "--sync", x, y)
+        xdo("mousedown", 1)
+        for step in range(1, 11):
+            xdo("mousemove", "--sync", x + dx * step // 10, y + dy * step // 10)
+            time.sleep(0.02)
+        xdo("mouseup", 1)
+        settle()
+
+
+def screen_size():
+    m = re.search(r"dimensions:\s+(\d+)x(\d+)", run("xdpyinfo"))
+    if m:
+        return int(m.group(1)), int(m.group(2))
+    out = run("xwininfo", "-root")
+    return (int(re.search(r"Width: (\d+)", out).group(1)),
+            int(re.search(r"Height: (\d+)", out).group(1)))
+
+
+def work_area():
+    m = re.search(r"_NET_WORKAREA\(CARDINAL\) = (\d+), (\d+), (\d+), (\d+)",
+                  run("xprop", "-root", "_NET_WORKAREA"))
+    if m:
+        return tuple(int(v) for v in m.groups())
+    w, h = screen_size()
+    return 0, 0, w, h
+
+
+class Player:
+    """One run of the real player in a home of its own."""
+
+    def __init__(self, home, args=()):
+        self.home = home
+        self.documents = os.path.join(home, "Documents")
+        os.makedirs(self.documents, exist_ok=True)
+        env = {k: v for k, v in os.environ.items()
+               if not k.startswith("XDG_") and k not in ("QT_QPA_PLATFORM",)}
+        runtime = os.path.join(home, "runtime")
+        os.makedirs(runtime, mode=0o700, exist_ok=True)
+        env.update(HOME=home, QT_QPA_PLATFORM="xcb", LANG="C.UTF-8", LC_ALL="",
+                   XDG_RUNTIME_DIR=runtime,
+                   # no desktop bus: the media controls are another test's
+                   DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(home, "no-bus"))
+        self.log = open(os.path.join(home, "player.log"), "ab")
+        self.process = subprocess.Popen([PLAYER, *args], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        self.main = wait_until(lambda: self.window(MAIN_TITLE), "the main window appears")
+        wait_until(lambda: self.main.extents() != (0, 0, 0, 0), "the window manager frames it")
+        settle()
+
+    def windows(self):
+        out = run("xdotool", "search", "--onlyvisible", "--pid", self.process.pid)
+        return [Window(w) for w in out.split()]
+
+    def window(self, prefix):
+        for w in self.windows():
+            if w.title().startswith(prefix):
+                return w
+        return None
+
+    def running(self):
+        return self.process.poll() is None
+
+    def close_main(self):
+        """Alt+F4 on the main window: the window manager asks it to close."""
+        self.main.key("alt+F4")
+
+    def wait_exit(self, timeout=20.0):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the player is still running") from None
+
+    def kill(self):
+        if self.running():
+            self.process.send_signal(signal.SIGKILL)
+            self.process.wait()
+        self.log.close()
+
+    def file(self, name):
+        return os.path.join(self.documents, name)
+
+    def read(self, name):
+        with open(self.file(name), "rb") as f:
+            return f.read()
+
+    def write(self, name, data):
+        with open(self.file(name), "wb") as f:
+            f.write(data)
+
+    def screenshot(self, name):
+        """Keeps a picture of the whole screen next to the test's output."""
+        folder = os.environ.get("VELPA_SHOTS")
+        if folder:
+            os.makedirs(folder, exist_ok=True)
+            run("import", "-window", "root", os.path.join(folder, name + ".png"))
+
+
+def settings_text(**sections):
+    """A settings file: settings_text(Form={"Top": 100}, List={...})."""
+    lines = []
+    for section, keys in sections.items():
+        lines.append(f"[{section}]")
+        lines += [f"{k}={v}" for k, v in keys.items()]
+    return ("\r\n".join(lines) + "\r\n").encode()
+
+
+def read_settings(data):
+    values, section = {}, None
+    for line in data.decode("latin-1").splitlines():
+        line = line.strip()
+        if line.startswith("[") and line.endswith("]"):
+            section = line[1:-1]
+        elif "=" in line and section:
+            k, v = line.split("=", 1)
+            values[(section, k)] = v
+    return values
+
+
+class PlayerTest(unittest.TestCase):
+    """A private home for each test, and every player it started ended."""
+
+    def setUp(self):
+        if not PLAYER:
+            self.skipTest("VELPA_PLAYER is not set")
+        self.home = tempfile.mkdtemp(prefix="velpa-realx-")
+        self.players = []
+
+    def tearDown(self):
+        for p in self.players:
+            p.kill()
+        if self._outcome_failed():
+            for p in self.players:
+                with open(os.path.join(p.home, "player.log"), "rb") as f:
+                    print(f.read().decode(errors="replace")[-4000:])
+        shutil.rmtree(self.home, ignore_errors=True)
+
+    def _outcome_failed(self):
+        outcome = getattr(self, "_outcome", None)
+        errors = getattr(outcome, "errors", None) or []
+        result = getattr(outcome, "result", None)
+        if result is not None:
+            return bool(result.failures or result.errors)
+        return any(exc for _, exc in errors)
+
+    def start(self, args=()):
+        p = Player(self.home, args)
+        self.players.append(p)
+        return p
+
+    def documents(self, files):
+        """Puts {name: bytes} into the documents folder before a run."""
+        folder = os.path.join(self.home, "Documents")
+        os.makedirs(folder, exist_ok=True)
+        for name, data in files.items():
+            with open(os.path.join(folder, name), "wb") as f:
+                f.write(data)
