@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace {
@@ -231,3 +232,34 @@ TEST_F(PlaylistWindow, InformationWindowRefillsItsLinesAtEveryShowing) {
 }
 
 } // namespace
+
+namespace {
+
+// The first pixel row inside a box's frame that has pixels unlike the box's
+// empty right end: where the drawn text begins.
+int FirstInkRow(QWidget &widget) {
+    const QImage image = widget.grab().toImage();
+    const int left = 8, right = image.width() / 2; // inside the frame, over the text
+    const int empty = qGray(image.pixel(image.width() - 10, image.height() / 2));
+    for (int y = 3; y < image.height() - 3; ++y)
+        for (int x = left; x < right; ++x)
+            if (std::abs(qGray(image.pixel(x, y)) - empty) > 50)
+                return y;
+    return -1;
+}
+
+} // namespace
+
+TEST_F(PlaylistWindow, TheSearchTextSitsAtTheTopOfItsBox) {
+    // The same box with the line edit's usual, centred text, for comparison.
+    QLineEdit centred;
+    centred.setFont(Form2->SearchBox1->font());
+    centred.setPalette(Form2->SearchBox1->palette());
+    centred.setFixedSize(Form2->SearchBox1->size());
+    centred.setText(Form2->SearchBox1->text());
+    const int top = FirstInkRow(*Form2->SearchBox1);
+    const int middle = FirstInkRow(centred);
+    ASSERT_GE(top, 0) << "no text drawn";
+    ASSERT_GE(middle, 0);
+    EXPECT_LE(top + 2, middle) << "the text is not at the top";
+}

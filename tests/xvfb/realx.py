@@ -164,7 +164,7 @@ def work_area():
 class Player:
     """One run of the real player in a home of its own."""
 
-    def __init__(self, home, args=()):
+    def __init__(self, home, args=(), path=None):
         self.home = home
         self.documents = os.path.join(home, "Documents")
         os.makedirs(self.documents, exist_ok=True)
@@ -176,6 +176,8 @@ class Player:
                    XDG_RUNTIME_DIR=runtime,
                    # no desktop bus: the media controls are another test's
                    DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(home, "no-bus"))
+        if path:
+            env["PATH"] = path + os.pathsep + env.get("PATH", "")
         self.log = open(os.path.join(home, "player.log"), "ab")
         self.process = subprocess.Popen([PLAYER, *args], env=env, stdout=self.log,
                                         stderr=subprocess.STDOUT)
@@ -278,8 +280,8 @@ class PlayerTest(unittest.TestCase):
             return bool(result.failures or result.errors)
         return any(exc for _, exc in errors)
 
-    def start(self, args=()):
-        p = Player(self.home, args)
+    def start(self, args=(), path=None):
+        p = Player(self.home, args, path)
         self.players.append(p)
         return p
 

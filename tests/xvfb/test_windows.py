@@ -7,7 +7,7 @@ import os
 import unittest
 
 from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, PlayerTest, read_settings,
-                   settings_text, settle, wait_until, work_area)
+                   settings_text, settle, wait_until, work_area, xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
 
@@ -124,6 +124,101 @@ class FullScreen(PlayerTest):
         wait_until(lambda: abs(self.main.frame()[3] - 480) <= 4, "the window fits the video")
         self.p.screenshot("fixed-frame-fits-video")
         self.assertTrue(self.main.fixed_size(), "still fixed against the user")
+
+
+class PlaylistWindow(PlayerTest):
+    # Client-area points of the playlist window's controls.
+    FIRST_ROW = (100, 39)
+    BELOW_ROWS = (300, 250)
+    SEARCH_BOX = (300, 18)
+    DELETE = (5 + 97 + 23, 316 + 23)
+    EXIT = (5 + 613 + 23, 316 + 23)
+
+    def setUp(self):
+        super().setUp()
+        self.rows = [media("tone.wav"), media("clip.mp4"), "c"]
+        self.documents({SETTINGS: settings_text(Form={"Top": 100, "Left": 100},
+                                                List={"Top": 150, "Left": 150}),
+                        PLAYLIST: ("\n".join(self.rows) + "\n").encode()})
+        self.bin = os.path.join(self.home, "bin")
+        os.makedirs(self.bin)
+        self.opened = os.path.join(self.home, "opened")
+        # The desktop's opener, as the player finds it: it notes what it is given.
+        opener = os.path.join(self.bin, "xdg-open")
+        with open(opener, "w") as f:
+            f.write(f'#!/bin/sh\necho "$@" >> "{self.opened}"\n')
+        os.chmod(opener, 0o755)
+        self.p = self.start(path=self.bin)
+        self.list = StartAndClose.open_playlist_window(self, self.p)
+
+    def select_row(self, row):
+        self.list.click(*self.FIRST_ROW)
+        for _ in range(row):
+            self.list.key("Down")
+
+    def saved_rows(self):
+        self.list.click(*self.EXIT)
+        wait_until(lambda: not self.p.window(LIST_TITLE), "the exit button hides the window")
+        return self.p.read(PLAYLIST).decode().splitlines()
+
+    def test_a_double_click_below_the_rows_plays_the_selected_row(self):
+        self.select_row(1)
+        self.list.click(*self.BELOW_ROWS, repeat=2)
+        wait_until(lambda: "clip" in self.p.main.title(), "the selected row plays")
+
+    def delete_selected_row(self):
+        self.list.click(*self.DELETE)
+        wait_until(self.message_box, "the question").key("y")  # Yes
+
+    def test_esc_clears_the_selection_also_when_the_box_shows_the_placeholder(self):
+        # Without Esc the selected row goes: the steps do delete.
+        self.select_row(2)
+        self.delete_selected_row()
+        self.assertEqual(self.saved_rows(), self.rows[:2])
+        # Esc while the box shows its placeholder: no row stays selected, so
+        # the delete takes nothing.
+        self.p.main.key("F12")
+        self.list = wait_until(lambda: self.p.window(LIST_TITLE), "shown again")
+        self.select_row(1)
+        self.list.key("Escape")
+        self.delete_selected_row()
+        self.assertEqual(self.saved_rows(), self.rows[:2])
+
+    def message_box(self):
+        for w in self.p.windows():
+            if w.title() == MAIN_TITLE:  # the idle main window's ends in a blank
+                return w
+        return None
+
+    def test_space_and_enter_press_the_focused_button(self):
+        for key in ("space", "Return"):
+            with self.subTest(key=key):
+                self.list.click(*self.SEARCH_BOX)
+                self.list.key("Tab", "Tab", "Tab", key)  # the list, add files, add link
+                link = wait_until(lambda: self.p.window("Добавить ссылку"),
+                                  "the link window in add mode")
+                link.key("Tab", "Tab", key)  # the add button, then the exit button
+                wait_until(lambda: not self.p.window("Добавить ссылку"), "its exit button")
+
+    def test_the_makers_page_opens_on_a_click_on_its_link_only(self):
+        main = self.p.main
+        main.click(736, 341)  # the information button
+        info = wait_until(lambda: self.p.window("Информация"), "the information window")
+        link = (5 + 370, 5 + 48 + 8)
+        info.click(*link, button=3)  # another button
+        x, y, _, _ = info.client()
+        xdo_drag = [("mousemove", x + link[0], y + link[1]), ("mousedown", 1),
+                    ("mousemove", x + link[0], y + link[1] + 60), ("mouseup", 1)]
+        for step in xdo_drag:  # pressed on the link, let go beside it
+            xdo(*step)
+            settle(0.1)
+        settle(1)
+        self.assertFalse(os.path.exists(self.opened), "opened without a click")
+        info.click(*link)
+        wait_until(lambda: os.path.exists(self.opened), "the click opens the page")
+        settle(0.5)
+        with open(self.opened) as f:
+            self.assertEqual(f.read().split(), ["http://velpa.example.org"])
 
 
 if __name__ == "__main__":
