@@ -35,6 +35,11 @@ public:
     // Media time (100 ns units). The position is 0 without media and exactly
     // the duration once the end has been reached.
     virtual MediaTime duration() const = 0;
+    // Loaded media whose length cannot be told, such as a live stream: its
+    // duration reads 0, which here means unknown, not empty.
+    virtual bool lengthUnknown() const { return false; }
+    // The media played to their real end (or the stream closed or failed).
+    virtual bool reachedEnd() const { return hasMedia() && currentTime() >= duration(); }
     virtual MediaTime currentTime() const = 0;
     virtual void seek(MediaTime position) = 0; // ignored without media
 

@@ -199,7 +199,15 @@ constexpr std::uint64_t kPauseTag = kReplyTag | 1;
 constexpr std::uint64_t kSeekTag = kReplyTag | 2;
 constexpr std::uint64_t kOtherTag = kReplyTag | 3;
 // Requests of one open(): the serial of the open() and what is asked.
-enum OpenRequest : std::uint64_t { LoadFile = 1, ReadDuration, ReadTrack, ReadWidth, ReadHeight };
+enum OpenRequest : std::uint64_t {
+    LoadFile = 1,
+    ReadDuration,
+    ReadTrack,
+    ReadWidth,
+    ReadHeight,
+    ReadSeekable,
+    ReadFileSize
+};
 constexpr std::uint64_t kOpenTag = std::uint64_t(1) << 61;
 constexpr std::uint64_t kOpenRequestMask = 0xff;
 
@@ -237,6 +245,9 @@ struct MpvEngine::OpenWait {
     // After loading: the values read for the new file.
     int readsPending = 0;
     double duration = 0;
+    bool hasDuration = false;
+    bool seekable = false;
+    bool hasFileSize = false;
     VideoSize trackSize;
     double width = 0;
     double height = 0;
@@ -457,7 +468,7 @@ void MpvEngine::handlePropertyChange(const mpv_event &event) {
             m_seeksPending > 0 || std::chrono::steady_clock::now() < m_seekSettlesBy;
         if (property->format == MPV_FORMAT_DOUBLE && !seeking)
             m_position = *static_cast<const double *>(property->data);
-    } else if (std::strcmp(name, "duration") == 0) {
+    } else if (std::strcmp(name, "duration") == 0 && !m_lengthUnknown) {
         m_duration = property->format == MPV_FORMAT_DOUBLE
                          ? std::max(0.0, *static_cast<const double *>(property->data))
                          : 0;
@@ -516,6 +527,15 @@ void MpvEngine::handleOpenEvent(const mpv_event &event, OpenWait &wait) {
         switch (tag & kOpenRequestMask) {
         case ReadDuration:
             wait.duration = std::max(0.0, EventDouble(event));
+            wait.hasDuration =
+                event.error >= 0 && property && property->format == MPV_FORMAT_DOUBLE;
+            return;
+        case ReadSeekable:
+            wait.seekable = event.error >= 0 && property && property->format == MPV_FORMAT_FLAG &&
+                            *static_cast<const int *>(property->data) != 0;
+            return;
+        case ReadFileSize:
+            wait.hasFileSize = event.error >= 0 && property && property->format == MPV_FORMAT_INT64;
             return;
         case ReadTrack:
             if (event.error >= 0 && property && property->format == MPV_FORMAT_NODE)
@@ -647,6 +667,12 @@ void MpvEngine::loadAndWait(const QString &fileName) {
     if (mpv_get_property_async(m_mpv, OpenTag(wait.serial, ReadTrack), "current-tracks/video",
                                MPV_FORMAT_NODE) >= 0)
         ++wait.readsPending;
+    if (mpv_get_property_async(m_mpv, OpenTag(wait.serial, ReadSeekable), "seekable",
+                               MPV_FORMAT_FLAG) >= 0)
+        ++wait.readsPending;
+    if (mpv_get_property_async(m_mpv, OpenTag(wait.serial, ReadFileSize), "file-size",
+                               MPV_FORMAT_INT64) >= 0)
+        ++wait.readsPending;
     waitFor([&] { return wait.readsPending <= 0 || !wait.isLoaded(); }, fileName);
     if (!wait.isLoaded()) {
         request(kOtherTag, {"stop"});
@@ -656,7 +682,11 @@ void MpvEngine::loadAndWait(const QString &fileName) {
     m_entryId = wait.entryId;
     m_fileName = fileName;
     m_hasMedia = true;
-    m_duration = wait.duration;
+    // A stream that can neither seek nor tell its size (a live stream: radio
+    // over HTTP) has no length; what the demuxer says of one is a guess that
+    // grows as the stream comes in.
+    m_lengthUnknown = !wait.hasDuration || (!wait.seekable && !wait.hasFileSize);
+    m_duration = m_lengthUnknown ? 0 : wait.duration;
     m_videoSize = wait.trackSize.hasVideo() ? wait.trackSize : VideoSize{wait.width, wait.height};
     observeProperties();
 }
@@ -668,6 +698,7 @@ void MpvEngine::forgetMedia() {
     m_fileName.clear();
     m_position = 0;
     m_duration = 0;
+    m_lengthUnknown = false;
     m_paused = false;
     m_eof = false;
     m_seekedToEnd = false;

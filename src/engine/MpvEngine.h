@@ -94,6 +94,8 @@ public:
     MediaState state() const override;
 
     MediaTime duration() const override;
+    bool lengthUnknown() const override { return m_hasMedia && m_lengthUnknown; }
+    bool reachedEnd() const override { return m_hasMedia && atEnd(); }
     MediaTime currentTime() const override;
     void seek(MediaTime position) override;
 
@@ -166,6 +168,7 @@ private:
     QString m_fileName;
     double m_position = 0;
     double m_duration = 0;
+    bool m_lengthUnknown = false; // a live stream: duration() reads 0
     bool m_paused = false;
     bool m_eof = false;
     // The last seek went to the end. Whether mpv then reports the end

@@ -31,7 +31,11 @@ void Player::TrackBarChange() {
 
 void Player::EndCheck() {
     const PlaylistModel &list = m_state.list;
-    auto atEnd = [this] { return m_state.bar.atEnd(); };
+    // Media without a length (a live stream) end only when the engine says
+    // so: their bar's maximum of 0 is not a length that was played.
+    auto atEnd = [this] {
+        return m_state.bar.atEnd() && !(m_engine.lengthUnknown() && !m_engine.reachedEnd());
+    };
     auto lastRow = [&list] { return list.itemIndex() == list.count() - 1; };
     auto unload = [this] {
         m_engine.stop();

@@ -23,6 +23,16 @@ float Player::playerVolume() const {
     return float(1.0 - double(m_state.volume()));
 }
 
+namespace {
+
+// The caption's duration, or nothing for media without a length (a live
+// stream): its 0 is not a duration.
+QString LengthText(const MediaEngine &engine, MediaTime duration) {
+    return engine.lengthUnknown() ? QString() : DurationText(duration);
+}
+
+} // namespace
+
 void Player::VolumeBarChange() {
     m_engine.setVolume(playerVolume());
 }
@@ -83,7 +93,7 @@ void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite s
             m_state.setListCaption(PlaylistCaption(i, list.count()));
             break;
         case 'D':
-            durationText = DurationText(duration);
+            durationText = LengthText(m_engine, duration);
             break;
         case 'N':
             name = DisplayName(entry);
@@ -183,7 +193,7 @@ void Player::OpenFile(const QString &path) {
     m_engine.play();
     // The size is read again after Play, as the caption shows it.
     m_state.setMainCaption(MainCaption(CaptionForm::SpacedWithDuration, name, m_engine.videoSize(),
-                                       DurationText(duration)),
+                                       LengthText(m_engine, duration)),
                            name);
     m_state.setPauseHint(QString());
     // Once more, whatever the full-screen state.

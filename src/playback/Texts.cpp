@@ -105,9 +105,12 @@ QString MainCaption(CaptionForm form, const QString &subject, VideoSize size,
         const QString head = form == CaptionForm::SpacedWithDuration
                                  ? QStringLiteral("Велпа.Плеер : ")
                                  : QStringLiteral("Велпа.Плеер: ");
+        // No duration text: media without a length, whose caption ends with
+        // the subject or the size.
+        const QString tail = durationText.isEmpty() ? QString() : QLatin1Char(' ') + durationText;
         if (!size.hasVideo())
-            return head + subject + QLatin1Char(' ') + durationText;
-        return head + subject + sizePart + QLatin1Char(' ') + durationText;
+            return head + subject + tail;
+        return head + subject + sizePart + tail;
     }
     case CaptionForm::SpacedWithoutDuration:
         if (!size.hasVideo())

@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 #include <QUrl>
 
 class MediaServerWorker : public QObject {
@@ -67,7 +68,10 @@ private:
                 range = value;
         }
 
-        const QString path = QUrl::fromPercentEncoding(request.value(1).split('?').value(0));
+        QString path = QUrl::fromPercentEncoding(request.value(1).split('?').value(0));
+        const bool live = path.startsWith(QLatin1String("/live/"));
+        if (live)
+            path.remove(0, 5);
         const QFileInfo file(m_root + path);
         if ((method != "GET" && method != "HEAD") || path.contains(QLatin1String("..")) ||
             !file.isFile()) {
@@ -81,6 +85,10 @@ private:
             return keepAlive;
         }
         const QByteArray content = media.readAll();
+        if (live && method == "GET") {
+            streamLive(socket, content);
+            return true;
+        }
         const qint64 total = content.size();
         qint64 first = 0;
         qint64 last = total - 1;
@@ -110,6 +118,29 @@ private:
         return keepAlive;
     }
 
+public:
+    void endLiveStreams() {
+        for (QTcpSocket *socket : std::as_const(m_live))
+            socket->abort();
+        m_live.clear();
+    }
+
+private:
+    // No length, and the content again every second: a stream faster than
+    // it plays, as a station's server keeps the player's buffer full.
+    void streamLive(QTcpSocket *socket, const QByteArray &content) {
+        socket->write("HTTP/1.0 200 OK\r\nContent-Type: audio/mpeg\r\n\r\n" + content);
+        m_live.append(socket);
+        auto *timer = new QTimer(socket);
+        connect(timer, &QTimer::timeout, socket, [socket, content] {
+            if (socket->bytesToWrite() < 4 * content.size())
+                socket->write(content);
+        });
+        timer->start(1000);
+        connect(socket, &QTcpSocket::disconnected, this,
+                [this, socket] { m_live.removeAll(socket); });
+    }
+
     static void send(QTcpSocket *socket, const QByteArray &status, const QByteArray &headers,
                      const QByteArray &body, bool withBody) {
         socket->write("HTTP/1.1 " + status +
@@ -122,6 +153,7 @@ private:
     QString m_root;
     QTcpServer *m_server = nullptr;
     QHash<QTcpSocket *, QByteArray> m_pending;
+    QList<QTcpSocket *> m_live;
 };
 
 MediaServer::MediaServer(const QString &root) {
@@ -136,6 +168,11 @@ MediaServer::MediaServer(const QString &root) {
 MediaServer::~MediaServer() {
     m_thread.quit();
     m_thread.wait();
+}
+
+void MediaServer::endLiveStreams() {
+    QMetaObject::invokeMethod(
+        m_worker, [this] { m_worker->endLiveStreams(); }, Qt::BlockingQueuedConnection);
 }
 
 QString MediaServer::url(const QString &path) const {

@@ -7,7 +7,9 @@
 class MediaServerWorker;
 
 // A small HTTP/1.1 file server on 127.0.0.1 for the files of one folder, with
-// byte ranges and 404 for anything else. It runs in its own thread: open()
+// byte ranges and 404 for anything else. Under "live/" a file is a live
+// stream instead, as internet radio sends one: no length, the file's bytes
+// over and over, until endLiveStreams(). It runs in its own thread: open()
 // blocks the GUI thread while mpv fetches from it.
 class MediaServer {
 public:
@@ -19,6 +21,8 @@ public:
 
     quint16 port() const { return m_port; }
     QString url(const QString &path) const;
+    // Closes every live stream's connection, as a station going off the air.
+    void endLiveStreams();
 
 private:
     QThread m_thread;

@@ -49,6 +49,34 @@ protected:
     }
 };
 
+// Internet radio: an "http:" link with no length. It plays on past every end
+// check, with a running clock and no duration in the caption, until the
+// station closes the stream; then the list goes on.
+TEST_F(PlayerFlow, ALiveStreamPlaysUntilItsServerEndsIt) {
+    MediaServer server(MediaDir());
+    const QString live = server.url(QStringLiteral("live/tone.mp3"));
+    setList({live, MediaFile("tone.wav")});
+    state.list.selectRow(0);
+
+    RunHandler([&] { player.PlaySelectedRow(); });
+    ASSERT_EQ(engine.fileName(), live) << dialogs.shown.join(u'\n').toStdString();
+    EXPECT_TRUE(engine.lengthUnknown());
+    EXPECT_EQ(state.mainCaption(), "Велпа.Плеер: " + live);
+
+    // Longer than the stream's two-second piece and than one end check.
+    runUntil([&] { return state.clock() == "00:00:05" || state.iiCheck.text() != "0"; }, 30s);
+    EXPECT_EQ(state.iiCheck.text(), "0") << "the stream was taken as ended";
+    EXPECT_EQ(state.clock(), "00:00:05");
+    EXPECT_EQ(engine.fileName(), live);
+    EXPECT_EQ(engine.state(), MediaState::Playing);
+
+    server.endLiveStreams();
+    ASSERT_TRUE(runUntil([&] { return state.iiCheck.text() == "1"; }, 60s))
+        << "the end of the stream ends the entry";
+    EXPECT_EQ(engine.fileName(), MediaFile("tone.wav"));
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
+}
+
 TEST_F(PlayerFlow, PlaysThroughTheListSkippingAMissingEntryAndStopsAtItsEnd) {
     setList({MediaFile("tone.wav"), MediaDir() + "/missing.mp3", MediaFile("clip.mp4")});
     state.iiCheck.setIndex(0);

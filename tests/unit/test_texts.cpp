@@ -78,6 +78,11 @@ TEST(Texts, MainCaptionForms) {
     // An empty display name leaves two blanks in a row in the spaced form.
     EXPECT_EQ(MainCaption(CaptionForm::SpacedWithDuration, QString(), audio, d),
               QStringLiteral("Велпа.Плеер :  Длительность 00:00:02"));
+    // Media without a length (a live stream) have no duration text at all.
+    EXPECT_EQ(MainCaption(CaptionForm::SpacedWithDuration, QStringLiteral("clip"), video, {}),
+              QStringLiteral("Велпа.Плеер : clip (320x240px)"));
+    EXPECT_EQ(MainCaption(CaptionForm::TightWithDuration, QStringLiteral("clip"), audio, {}),
+              QStringLiteral("Велпа.Плеер: clip"));
 }
 
 } // namespace
