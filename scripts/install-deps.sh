@@ -8,8 +8,9 @@
 #            and mpv to compare with
 #   package  run, plus what CPack's Debian generator and lintian need
 #   test     everything above, plus GoogleTest, the window manager and X tools
-#            of the real-window tests, the desktop validators, D-Bus, and clang
-#            with its sanitizer and fuzzer runtimes
+#            of the real-window tests, the desktop validators, D-Bus, clang
+#            with its sanitizer and fuzzer runtimes, and MinGW and Wine for the
+#            test that holds the settings file against Windows' profile functions
 #
 # Only what is missing is installed, so running it again changes nothing. A
 # package that the package lists do not know stops the script before anything
@@ -34,6 +35,7 @@ test=(
   openbox x11-utils xdotool imagemagick
   dbus desktop-file-utils appstream
   clang libclang-rt-dev llvm
+  gcc-mingw-w64-x86-64 wine64
 )
 
 wanted=("${run[@]}")

@@ -233,6 +233,7 @@ TEST_F(ProfileFileTest, FindsKeysAsTheProfileFunctionsDo) {
                      "Name= ' spaced ' \n"
                      "Mixed=\"abc'\n"
                      "Lone=\"\n"
+                     "Bare\n"
                      "; Width=1\n"
                      "[ List ] trailing text\n"
                      "Repeat=1\n"
@@ -249,7 +250,7 @@ TEST_F(ProfileFileTest, FindsKeysAsTheProfileFunctionsDo) {
         {"Form", "Mixed", "\"abc'"}, {"Form", "Lone", "\""},    {"Form", "Width", "def"},
         {"Form", "; Width", "def"},  {"list", "Repeat", "1"},   {"List", "Shuffle", "def"},
         {"Other", "Top", "5"},       {"Missing", "Top", "def"}, {"Form", "Missing", "def"},
-        {"[form]", "Top", "def"},
+        {"[form]", "Top", "def"},    {"Form", "Bare", "def"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.section) + "/" + c.key);
@@ -279,7 +280,7 @@ TEST_F(ProfileFileTest, WritesInPlaceAndKeepsEveryOtherLine) {
     EXPECT_EQ(S(file.readString("form", "LEFT", "def")), "8");
     file.save();
 
-    EXPECT_EQ(S(ReadBytes(path)), "; \xC7\xE0\xEC\xE5\xF2\xEA\xE0 in cp1251\r\n"
+    EXPECT_EQ(S(ReadBytes(path)), "\xEF\xBB\xBF; \xC7\xE0\xEC\xE5\xF2\xEA\xE0 in cp1251\r\n"
                                   "[form]\r\n"
                                   "TOP=7\r\n"
                                   "Bare=x\r\n"
@@ -486,6 +487,69 @@ TEST_F(SettingsTest, ReadsValuesAndFallsBackToDefaults) {
         EXPECT_EQ(Describe(read.values), Describe(c.expected));
         EXPECT_EQ(read.last, c.last);
     }
+}
+
+QByteArray Utf16(const QString &text, bool bigEndian) {
+    QByteArray bytes = bigEndian ? QByteArray("\xFE\xFF") : QByteArray("\xFF\xFE");
+    for (const QChar c : text) {
+        const char high = char(c.unicode() >> 8), low = char(c.unicode() & 0xFF);
+        bytes.append(bigEndian ? high : low);
+        bytes.append(bigEndian ? low : high);
+    }
+    return bytes;
+}
+
+// Files in shapes other editors give them read as the profile functions read them, and a save
+// keeps their encoding and adds no second copy of a key it did not see.
+TEST_F(SettingsTest, ReadsAndRewritesFilesInOtherShapes) {
+    const QString text =
+        QStringLiteral("[Form]\r\nTop=1\r\n; \u0417\u0430\u043c\u0435\u0442\u043a\u0430\r\n"
+                       "[List]\r\nLast=2\r\n");
+    QString saved = text;
+    saved.replace(QStringLiteral("Last=2"), QStringLiteral("Last=7"));
+    const struct {
+        const char *name;
+        QByteArray before;
+        int formTop;
+        QByteArray after; // once List/Last is written
+    } cases[] = {
+        {"UTF-16 LE", Utf16(text, false), 1, Utf16(saved, false)},
+        {"UTF-16 BE", Utf16(text, true), 1, Utf16(saved, true)},
+        {"UTF-16 BE, CR only, odd length",
+         Utf16(QStringLiteral("[Form]\rTop=1\r[List]\rLast=2"), true) + 'x', 1,
+         Utf16(QStringLiteral("[Form]\r\nTop=1\r\n[List]\r\nLast=7\r\n"), true)},
+        {"UTF-8 with BOM", "\xEF\xBB\xBF" + text.toUtf8(), 1, "\xEF\xBB\xBF" + saved.toUtf8()},
+        {"CR only", "[Form]\rTop=1\r[List]\rLast=2\r", 1,
+         "[Form]\r\nTop=1\r\n[List]\r\nLast=7\r\n"},
+        {"CR, LF and CR LF mixed", "[Form]\rTop=1\n\n[List]\r\nLast=2", 1,
+         "[Form]\r\nTop=1\r\n\r\n[List]\r\nLast=7\r\n"},
+        {"header with a later ]", "[Form] ; note [x]\r\nTop=1\r\n[List]\r\nLast=2\r\n", 248,
+         "[Form] ; note [x]\r\nTop=1\r\n[List]\r\nLast=7\r\n"},
+        {"header with text after ]", "[Form]x\r\nTop=1\r\n[List] ; z\r\nLast=2\r\n", 1,
+         "[Form]x\r\nTop=1\r\n[List] ; z\r\nLast=7\r\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteBytes(path, c.before);
+        const Settings::ReadResult read = Settings::Read(path, u'.');
+        EXPECT_EQ(read.values.formTop, c.formTop);
+        EXPECT_EQ(read.last, 2);
+        Settings::WriteLast(path, 7);
+        EXPECT_EQ(ReadBytes(path).toHex(' ').toStdString(), c.after.toHex(' ').toStdString());
+        EXPECT_EQ(Settings::Read(path, u'.').last, 7);
+    }
+}
+
+// A header with a later "]" names the section "Form] ; note [x", not Form, so the writers add
+// a Form section and leave that one alone.
+TEST_F(SettingsTest, AHeaderEndsAtItsLastBracket) {
+    WriteBytes(path, "[Form] ; note [x]\r\nTop=1\r\n");
+    Settings::WriteMainWindow(path, {5, 6, 7, 8, false, false, 0.0f}, 0, u'.');
+    EXPECT_EQ(S(ReadBytes(path)), "[Form] ; note [x]\r\nTop=1\r\n"
+                                  "[Form]\r\nTop=5\r\nLeft=6\r\n"
+                                  "[List]\r\nTop=7\r\nLeft=8\r\nRepeat=0\r\nShuffle=0\r\n"
+                                  "Volume=0\r\nLast=0\r\n");
+    EXPECT_EQ(Settings::Read(path, u'.').values.formTop, 5);
 }
 
 TEST_F(SettingsTest, AMissingFileReadsAsDefaults) {
