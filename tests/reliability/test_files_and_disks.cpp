@@ -373,21 +373,23 @@ TEST(KillDuringSave, FileIsAlwaysTheOldOrTheNewListWhole) {
         PlaylistFile::Encode(SaveLoopList(1, kEntries), TextEncoding::Plain)};
     WriteBytes(path, lists[1]);
 
-    const auto startLoop = [&](QProcess &loop) {
-        loop.start(QStringLiteral(VELPA_SAVE_LOOP_BINARY), {path, QString::number(kEntries)});
+    const auto startLoop = [&](QProcess &loop, QStringList more = {}) {
+        loop.start(QStringLiteral(VELPA_SAVE_LOOP_BINARY),
+                   QStringList{path, QString::number(kEntries)} + more);
         return loop.waitForStarted(10'000) && loop.waitForReadyRead(30'000);
     };
-    // How long one save takes on this machine (and in this build).
+    // Three saves left to finish: the file holds the list saved last, and
+    // they show how long one save takes on this machine (and in this build).
     QElapsedTimer clock;
     QProcess calibration;
-    ASSERT_TRUE(startLoop(calibration));
+    ASSERT_TRUE(startLoop(calibration, {QStringLiteral("3")}));
     clock.start();
-    while (clock.elapsed() < 1500)
-        calibration.waitForReadyRead(100);
-    const qint64 saves = calibration.readAllStandardOutput().size();
-    calibration.kill();
-    calibration.waitForFinished();
-    const qint64 saveTime = std::max<qint64>(1, clock.elapsed() / std::max<qint64>(1, saves));
+    ASSERT_TRUE(calibration.waitForFinished(120'000));
+    const qint64 saveTime = std::max<qint64>(1, clock.elapsed() / 3);
+    ASSERT_EQ(calibration.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(calibration.exitCode(), 0);
+    ASSERT_EQ(calibration.readAllStandardOutput(), "sss");
+    ASSERT_TRUE(ReadBytes(path) == lists[0]) << "the saves did not reach the file";
 
     std::random_device seed;
     const unsigned seedValue = seed();
@@ -396,9 +398,11 @@ TEST(KillDuringSave, FileIsAlwaysTheOldOrTheNewListWhole) {
                  " ms");
     std::uniform_int_distribution<qint64> moment(0, saveTime * 4);
     int leftovers = 0;
+    int saved = 0; // kills after which the file held what a save had written
     QElapsedTimer total;
     total.start();
     for (int kill = 0; kill < 30 && total.elapsed() < 60'000; ++kill) {
+        WriteBytes(path, lists[1]);
         QProcess loop;
         ASSERT_TRUE(startLoop(loop));
         QThread::usleep(static_cast<unsigned long>(moment(random) * 1000));
@@ -408,6 +412,7 @@ TEST(KillDuringSave, FileIsAlwaysTheOldOrTheNewListWhole) {
         const QByteArray content = ReadBytes(path);
         ASSERT_TRUE(content == lists[0] || content == lists[1])
             << "kill " << kill << ": " << content.size() << " bytes, neither list";
+        saved += content == lists[0] ? 1 : 0;
         for (const QString &name : FolderEntries(TestDocuments())) {
             if (name == PlaylistFile::FileName())
                 continue;
@@ -418,6 +423,10 @@ TEST(KillDuringSave, FileIsAlwaysTheOldOrTheNewListWhole) {
             ++leftovers;
         }
     }
+    // Kills land at up to four saves' time, so about half of them follow an
+    // odd number of complete saves.
+    EXPECT_GT(saved, 0) << "no kill came after a complete save";
+    RecordProperty("saved", saved);
     RecordProperty("leftovers", leftovers);
 }
 
