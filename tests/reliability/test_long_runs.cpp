@@ -146,7 +146,9 @@ TEST(LongRuns, ThreeHundredStartsWithTheRealEngine) {
     // glibc gives threads that allocate heaps of their own, up to 16 here,
     // which stay mapped and resident once touched; mpv's threads, new with
     // every engine, land on ever more of them. With one heap the resident
-    // size shows what the program holds.
+    // size shows what the program holds. (Threads that ran before this line,
+    // such as Qt's X event thread, may already have one of their own: the
+    // test's run sets MALLOC_ARENA_MAX=1 for them.)
     mallopt(M_ARENA_MAX, 1);
     FakeDialogs dialogs;
     WriteDocuments({QStringLiteral(VELPA_TEST_MEDIA_DIR "/clip.mp4")}, 0);
