@@ -22,6 +22,42 @@ std::string ResolveTarget(const QByteArray &path) {
     return path.toStdString();
 }
 
+// What the replaced file was: its mode, owner and group go to the file that
+// replaces it, so a file the user made private stays private.
+struct Previous {
+    bool exists = false;
+    struct stat status {};
+};
+
+// A file this user may not write is not replaced, even though the folder
+// would allow the rename: a read-only file stays as it is and the save
+// fails, as writing into it in place would. Returns 0 or the errno.
+int CheckWritable(const std::string &target, const Previous &previous) {
+    if (!previous.exists)
+        return 0;
+    int fd;
+    do {
+        fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        return errno;
+    ::close(fd);
+    return 0;
+}
+
+// The owner and group only where the process may set them (the superuser, or
+// a group the user belongs to); chown clears the set-id bits, so the mode
+// comes last.
+void TakeOver(int fd, const Previous &previous) {
+    if (!previous.exists)
+        return;
+    const struct stat &st = previous.status;
+    if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, uid_t(-1), st.st_gid) != 0) {
+        // Not permitted: the new file is this user's, in the user's group.
+    }
+    ::fchmod(fd, st.st_mode & 07777);
+}
+
 int WriteAll(int fd, const char *data, size_t size) {
     while (size > 0) {
         const ssize_t n = ::write(fd, data, size);
@@ -43,13 +79,15 @@ int WriteAll(int fd, const char *data, size_t size) {
 // offers no such files (then nothing has happened), else 0 or the errno.
 constexpr int kNoNamelessFiles = -1;
 
-int WriteNamelessFirst(const std::string &target, const QByteArray &bytes) {
+int WriteNamelessFirst(const std::string &target, const Previous &previous,
+                       const QByteArray &bytes) {
     const size_t slash = target.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
         return kNoNamelessFiles;
+    TakeOver(fd, previous);
     int err = WriteAll(fd, bytes.constData(), size_t(bytes.size()));
     if (err == 0 && ::fsync(fd) != 0)
         err = errno;
@@ -86,21 +124,29 @@ int WriteNamelessFirst(const std::string &target, const QByteArray &bytes) {
 
 int WriteFileAtomically(const QString &path, const QByteArray &bytes) {
     const std::string target = ResolveTarget(QFile::encodeName(path));
-    struct stat st {};
-    if (::stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+    Previous previous;
+    previous.exists = ::stat(target.c_str(), &previous.status) == 0;
+    if (previous.exists && S_ISDIR(previous.status.st_mode))
         return EISDIR;
+    if (const int err = CheckWritable(target, previous); err != 0)
+        return err;
 
-    if (const int err = WriteNamelessFirst(target, bytes); err != kNoNamelessFiles)
+    if (const int err = WriteNamelessFirst(target, previous, bytes); err != kNoNamelessFiles)
         return err;
 
     std::string temp = target + ".XXXXXX";
     const int fd = ::mkstemp(temp.data());
     if (fd < 0)
         return errno;
-    // Keep the permissions a file made the ordinary way would have.
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    ::fchmod(fd, 0666 & ~mask);
+    // A new file gets the permissions a file made the ordinary way would
+    // have; a replaced one keeps its own.
+    if (previous.exists) {
+        TakeOver(fd, previous);
+    } else {
+        const mode_t mask = ::umask(0);
+        ::umask(mask);
+        ::fchmod(fd, 0666 & ~mask);
+    }
 
     int err = WriteAll(fd, bytes.constData(), size_t(bytes.size()));
     if (err == 0 && ::fsync(fd) != 0)

@@ -8,5 +8,8 @@
 // the middle leaves the previous content whole. The temporary file gets its
 // name only once it is complete, so a kill leaves no half-written file
 // beside the target either (where the system has nameless files). A symbolic link is followed
-// and its target replaced. Returns 0 or the errno of the step that failed.
+// and its target replaced. The replaced file's mode is kept, and its owner and group where the
+// process may set them. A file this user may not write is left alone (EACCES), like one in a
+// folder where the temporary file cannot be made or renamed. Returns 0 or the errno of the step
+// that failed.
 int WriteFileAtomically(const QString &path, const QByteArray &bytes);

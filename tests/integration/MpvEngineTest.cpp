@@ -179,8 +179,10 @@ TEST_F(MpvEngineTest, SeekMovesThePositionWithinTheMedia) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.target);
         engine.seek(Seconds(c.target));
-        ProcessEventsFor(200ms);
-        EXPECT_NEAR(InSeconds(engine.currentTime()), c.expected, 0.001);
+        const auto there = [&] {
+            return std::abs(InSeconds(engine.currentTime()) - c.expected) <= 0.001;
+        };
+        EXPECT_TRUE(WaitUntil(there)) << "at " << InSeconds(engine.currentTime());
         EXPECT_EQ(engine.state(), MediaState::Stopped);
     }
     // Beyond the end there is only the end.

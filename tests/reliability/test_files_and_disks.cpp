@@ -3,8 +3,10 @@
 // a full disk, and a kill in the middle of a save. The player says what went
 // wrong, and the files hold either their old or their new content, whole.
 #include "app/Application.h"
+#include "app/Errors.h"
 #include "persistence/AtomicFile.h"
 #include "persistence/PlaylistFile.h"
+#include "persistence/Settings.h"
 #include "playback/PlayerState.h"
 #include "playlist/PlaylistModel.h"
 #include "reliability/ReliabilitySupport.h"
@@ -21,9 +23,11 @@
 #include <QFile>
 #include <QProcess>
 #include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
 #include <random>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -203,20 +207,158 @@ TEST_F(RunningPlayer, FullDiskKeepsTheOldFilesWhole) {
     EXPECT_TRUE(Form1->close());
 }
 
-// The temporary file gets its name only when complete; it still ends up
-// with the permissions a file made the ordinary way would have.
-TEST(AtomicSave, SavedFilesHaveTheUsualPermissions) {
+// A file's permission bits, 0 when it is missing.
+mode_t ModeOf(const QString &path) {
+    struct stat status {};
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return status.st_mode & 07777;
+}
+
+// A file the user made read-only is neither of the player's to replace: the
+// writes fail with their usual reports, and both files stay as they were.
+TEST_F(RunningPlayer, ReadOnlyFilesAreReportedAndLeftAsTheyAre) {
+    const WithoutFileOverrides asUser;
+    ASSERT_EQ(asUser.failure(), "");
+    start({QStringLiteral("/m/a.mp3"), QStringLiteral("/m/b.mp3")});
+    const DocumentFiles before = DocumentFiles::read();
+    const QStringList files = FolderEntries(TestDocuments());
+    const auto readOnly = QFile::ReadOwner | QFile::ReadGroup;
+
+    state().list.append({QStringLiteral("/m/c.mp3")});
+    ASSERT_TRUE(QFile::setPermissions(PlaylistFileOnDisk(), readOnly));
+    Form2->show();
+    Form2->bExit->click();
+    ASSERT_TRUE(QFile::setPermissions(SettingsFileOnDisk(), readOnly));
+    EXPECT_FALSE(Form1->close());
+    EXPECT_TRUE(Form1->isVisible());
+
+    EXPECT_EQ(dialogs.shown,
+              QStringList({QStringLiteral("report: Cannot create file \"%1\". Permission denied")
+                               .arg(PlaylistFileOnDisk()),
+                           QStringLiteral("report: Unable to write to ") + SettingsFileOnDisk()}));
+    EXPECT_EQ(DocumentFiles::read().playlist, before.playlist);
+    EXPECT_EQ(ModeOf(PlaylistFileOnDisk()), 0440u);
+    EXPECT_EQ(ModeOf(SettingsFileOnDisk()), 0440u);
+    EXPECT_EQ(FolderEntries(TestDocuments()), files) << "a temporary file was left behind";
+
+    QFile::setPermissions(SettingsFileOnDisk(), readOnly | QFile::WriteOwner);
+    EXPECT_TRUE(Form1->close());
+}
+
+// A new file gets the permissions a file made the ordinary way would have; a
+// replaced one keeps its own, whatever the umask says, so a file the user
+// made private stays private.
+TEST(AtomicSave, NewFilesGetTheUsualPermissionsReplacedOnesKeepTheirs) {
+    const WithoutFileOverrides asUser;
+    ASSERT_EQ(asUser.failure(), "");
     const QString path = TestDocuments() + QStringLiteral("/saved.ini");
+    const mode_t previousMask = ::umask(022);
     for (const mode_t mask : {mode_t(022), mode_t(077), mode_t(002)}) {
-        SCOPED_TRACE(mask);
-        const mode_t previous = ::umask(mask);
-        const int err = WriteFileAtomically(path, "x\r\n");
-        ::umask(previous);
-        ASSERT_EQ(err, 0);
-        struct stat status {};
-        ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &status), 0);
-        EXPECT_EQ(status.st_mode & 0777, 0666 & ~mask);
-        EXPECT_EQ(FolderEntries(TestDocuments()), QStringList{QStringLiteral("saved.ini")});
+        SCOPED_TRACE("new file, umask " + std::to_string(mask));
+        QFile::remove(path);
+        ::umask(mask);
+        EXPECT_EQ(WriteFileAtomically(path, "x\r\n"), 0);
+        ::umask(022);
+        EXPECT_EQ(ModeOf(path), 0666 & ~mask);
+    }
+    for (const mode_t mode :
+         {mode_t(0600), mode_t(0640), mode_t(0620), mode_t(0666), mode_t(0700)}) {
+        SCOPED_TRACE("replaced file of mode " + std::to_string(mode));
+        WriteBytes(path, "old\r\n");
+        ASSERT_EQ(::chmod(QFile::encodeName(path).constData(), mode), 0);
+        EXPECT_EQ(WriteFileAtomically(path, "new\r\n"), 0);
+        EXPECT_EQ(ReadBytes(path), "new\r\n");
+        EXPECT_EQ(ModeOf(path), mode);
+    }
+    ::umask(previousMask);
+    EXPECT_EQ(FolderEntries(TestDocuments()), QStringList{QStringLiteral("saved.ini")});
+}
+
+// Only the superuser may give a file away; a user's saves keep the owner,
+// who is the user, anyway.
+TEST(AtomicSave, ReplacedFilesKeepTheirOwnerAndGroup) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "only the superuser may hand a file to someone else";
+    const QString path = TestDocuments() + QStringLiteral("/saved.ini");
+    const QByteArray native = QFile::encodeName(path);
+    WriteBytes(path, "old\r\n");
+    ASSERT_EQ(::chown(native.constData(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(native.constData(), 0640), 0);
+    ASSERT_EQ(WriteFileAtomically(path, "new\r\n"), 0);
+    struct stat status {};
+    ASSERT_EQ(::stat(native.constData(), &status), 0);
+    EXPECT_EQ(status.st_uid, 4321u);
+    EXPECT_EQ(status.st_gid, 8765u);
+    EXPECT_EQ(status.st_mode & 07777, 0640u);
+    EXPECT_EQ(ReadBytes(path), "new\r\n");
+}
+
+// A read-only file, or a writable one in a read-only folder, is not replaced
+// by any of the writers; each fails with its own report.
+TEST(AtomicSave, WritersLeaveWhatCannotBeWrittenAlone) {
+    const WithoutFileOverrides asUser;
+    ASSERT_EQ(asUser.failure(), "");
+    const QString folder = TestDocuments();
+    const QString settings = folder + QStringLiteral("/Velpa.Player.settings.ini");
+    const QString playlist = folder + u'/' + PlaylistFile::FileName();
+    const QByteArray oldSettings = "[List]\r\nLast=1\r\n";
+    const QByteArray oldPlaylist = "/m/a.mp3\r\n";
+    const QString unableToWrite = QStringLiteral("Unable to write to ") + settings;
+    const QString cannotCreate =
+        QStringLiteral("Cannot create file \"%1\". Permission denied").arg(playlist);
+    const struct {
+        const char *writer;
+        std::function<void()> write;
+        QString error;
+    } writers[] = {
+        {"main window", [&] { Settings::WriteMainWindow(settings, SettingsValues(), 2, u'.'); },
+         unableToWrite},
+        {"playlist window", [&] { Settings::WritePlaylistWindow(settings, 1, 2, true, true, 2); },
+         unableToWrite},
+        {"List/Last alone", [&] { Settings::WriteLast(settings, 0); }, unableToWrite},
+        {"playlist", [&] { PlaylistFile::Save(playlist, {"/m/b.mp3"}, TextEncoding::Plain); },
+         cannotCreate},
+        {"sample", [&] { PlaylistFile::WriteSample(playlist); },
+         QStringLiteral("File access denied")},
+    };
+    const auto writable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const struct {
+        const char *what;
+        QFileDevice::Permissions file, folder;
+        mode_t mode; // the files'
+    } places[] = {
+        {"read-only file", QFile::ReadOwner, writable, 0400},
+        {"read-only folder", QFile::ReadOwner | QFile::WriteOwner,
+         QFile::ReadOwner | QFile::ExeOwner, 0600},
+    };
+    for (const auto &place : places) {
+        for (const auto &w : writers) {
+            SCOPED_TRACE(std::string(w.writer) + " in a " + place.what);
+            WriteBytes(settings, oldSettings);
+            WriteBytes(playlist, oldPlaylist);
+            ASSERT_TRUE(QFile::setPermissions(settings, place.file));
+            ASSERT_TRUE(QFile::setPermissions(playlist, place.file));
+            ASSERT_TRUE(QFile::setPermissions(folder, place.folder));
+            std::string error = "(no error)";
+            try {
+                w.write();
+            } catch (const AppError &e) {
+                error = Text(e.message());
+            }
+            QFile::setPermissions(folder, writable);
+            EXPECT_EQ(error, Text(w.error));
+            EXPECT_EQ(ModeOf(settings), place.mode);
+            EXPECT_EQ(ModeOf(playlist), place.mode);
+            QFile::setPermissions(settings, QFile::ReadOwner | QFile::WriteOwner);
+            QFile::setPermissions(playlist, QFile::ReadOwner | QFile::WriteOwner);
+            EXPECT_EQ(ReadBytes(settings), oldSettings);
+            EXPECT_EQ(ReadBytes(playlist), oldPlaylist);
+            EXPECT_EQ(FolderEntries(folder),
+                      QStringList(
+                          {PlaylistFile::FileName(), QStringLiteral("Velpa.Player.settings.ini")}))
+                << "a temporary file was left behind";
+        }
     }
 }
 
@@ -231,21 +373,23 @@ TEST(KillDuringSave, FileIsAlwaysTheOldOrTheNewListWhole) {
         PlaylistFile::Encode(SaveLoopList(1, kEntries), TextEncoding::Plain)};
     WriteBytes(path, lists[1]);
 
-    const auto startLoop = [&](QProcess &loop) {
-        loop.start(QStringLiteral(VELPA_SAVE_LOOP_BINARY), {path, QString::number(kEntries)});
+    const auto startLoop = [&](QProcess &loop, QStringList more = {}) {
+        loop.start(QStringLiteral(VELPA_SAVE_LOOP_BINARY),
+                   QStringList{path, QString::number(kEntries)} + more);
         return loop.waitForStarted(10'000) && loop.waitForReadyRead(30'000);
     };
-    // How long one save takes on this machine (and in this build).
+    // Three saves left to finish: the file holds the list saved last, and
+    // they show how long one save takes on this machine (and in this build).
     QElapsedTimer clock;
     QProcess calibration;
-    ASSERT_TRUE(startLoop(calibration));
+    ASSERT_TRUE(startLoop(calibration, {QStringLiteral("3")}));
     clock.start();
-    while (clock.elapsed() < 1500)
-        calibration.waitForReadyRead(100);
-    const qint64 saves = calibration.readAllStandardOutput().size();
-    calibration.kill();
-    calibration.waitForFinished();
-    const qint64 saveTime = std::max<qint64>(1, clock.elapsed() / std::max<qint64>(1, saves));
+    ASSERT_TRUE(calibration.waitForFinished(120'000));
+    const qint64 saveTime = std::max<qint64>(1, clock.elapsed() / 3);
+    ASSERT_EQ(calibration.exitStatus(), QProcess::NormalExit);
+    ASSERT_EQ(calibration.exitCode(), 0);
+    ASSERT_EQ(calibration.readAllStandardOutput(), "sss");
+    ASSERT_TRUE(ReadBytes(path) == lists[0]) << "the saves did not reach the file";
 
     std::random_device seed;
     const unsigned seedValue = seed();
@@ -254,9 +398,11 @@ TEST(KillDuringSave, FileIsAlwaysTheOldOrTheNewListWhole) {
                  " ms");
     std::uniform_int_distribution<qint64> moment(0, saveTime * 4);
     int leftovers = 0;
+    int saved = 0; // kills after which the file held what a save had written
     QElapsedTimer total;
     total.start();
     for (int kill = 0; kill < 30 && total.elapsed() < 60'000; ++kill) {
+        WriteBytes(path, lists[1]);
         QProcess loop;
         ASSERT_TRUE(startLoop(loop));
         QThread::usleep(static_cast<unsigned long>(moment(random) * 1000));
@@ -266,6 +412,7 @@ TEST(KillDuringSave, FileIsAlwaysTheOldOrTheNewListWhole) {
         const QByteArray content = ReadBytes(path);
         ASSERT_TRUE(content == lists[0] || content == lists[1])
             << "kill " << kill << ": " << content.size() << " bytes, neither list";
+        saved += content == lists[0] ? 1 : 0;
         for (const QString &name : FolderEntries(TestDocuments())) {
             if (name == PlaylistFile::FileName())
                 continue;
@@ -276,6 +423,10 @@ TEST(KillDuringSave, FileIsAlwaysTheOldOrTheNewListWhole) {
             ++leftovers;
         }
     }
+    // Kills land at up to four saves' time, so about half of them follow an
+    // odd number of complete saves.
+    EXPECT_GT(saved, 0) << "no kill came after a complete save";
+    RecordProperty("saved", saved);
     RecordProperty("leftovers", leftovers);
 }
 

@@ -3,6 +3,8 @@
 // made it.
 #include "app/Application.h"
 #include "engine/MpvEngine.h"
+#include "engine/MpvWindowView.h"
+#include "playback/Player.h"
 #include "playback/PlayerState.h"
 #include "reliability/ReliabilitySupport.h"
 #include "support/FakeDialogs.h"
@@ -16,7 +18,6 @@
 #include <QPixmapCache>
 #include <QThread>
 #include <QThreadPool>
-#include <QWidget>
 #include <gtest/gtest.h>
 #include <malloc.h>
 
@@ -135,29 +136,32 @@ TEST(LongRuns, TenThousandNextCommands) {
     DestroyForms();
 }
 
-// Each start is what running the player does: the windows, the restore
-// sequence, the play button on the restored entry, the close.
+// Each start is what running the player does: the windows, the player's own
+// engine and video view, the restore sequence, the play button on the
+// restored video, the close. The view draws into windows of X11 only, so this
+// runs on an X server (xvfb-run), as LongRuns.StartsOnAnXServer.
 TEST(LongRuns, ThreeHundredStartsWithTheRealEngine) {
+    if (!MpvWindowView::isSupported())
+        GTEST_SKIP() << "the player's video view needs an X server";
     // glibc gives threads that allocate heaps of their own, up to 16 here,
     // which stay mapped and resident once touched; mpv's threads, new with
     // every engine, land on ever more of them. With one heap the resident
-    // size shows what the program holds.
+    // size shows what the program holds. (Threads that ran before this line,
+    // such as Qt's X event thread, may already have one of their own: the
+    // test's run sets MALLOC_ARENA_MAX=1 for them.)
     mallopt(M_ARENA_MAX, 1);
     FakeDialogs dialogs;
-    WriteDocuments({QStringLiteral(VELPA_TEST_MEDIA_DIR "/tone.wav")}, 0);
+    WriteDocuments({QStringLiteral(VELPA_TEST_MEDIA_DIR "/clip.mp4")}, 0);
     const QString settings = TestDocuments() + QStringLiteral("/Velpa.Player.settings.ini");
     LiveObjects live;
 
     const auto run = [&](int starts) {
         for (int i = 0; i < starts; ++i) {
-            MpvEngine engine(MpvEngine::Options{.nullOutputs = true});
-            CreateForms(&engine);
-            // The video view goes in as the player puts its own there (which
-            // needs OpenGL, missing on this platform).
-            Form1->setVideoView(new QWidget);
+            CreateForms(nullptr);
+            ASSERT_TRUE(Form1->findChild<MpvWindowView *>()) << "not the player's own view";
             ASSERT_TRUE(ShowMainForm());
             Form1->bPause->click();
-            ASSERT_TRUE(engine.hasMedia()) << Lines(dialogs.shown);
+            ASSERT_TRUE(Form1->player().engine().hasMedia()) << Lines(dialogs.shown);
             QCoreApplication::processEvents();
             ASSERT_TRUE(Form1->close());
             DestroyForms();

@@ -133,9 +133,10 @@ TEST_F(MainWindow, DoubleClickBelowTheRowsPlaysTheSelectedRow) {
 
 TEST_F(MainWindow, AnOpenErrorIsReportedAndTheProgramGoesOn) {
     engine.media[song].error = "Cannot play \"" + song + "\". Unrecognized file format";
+    engine.calls.clear();
     Form1->bPause->click();
     EXPECT_EQ(dialogs.shown, QStringList{"report: " + engine.media[song].error});
-    EXPECT_FALSE(engine.hasMedia());
+    EXPECT_EQ(engine.calls, QStringList({"stop", "clear", "open " + song}));
     EXPECT_TRUE(Form1->isVisible());
 }
 

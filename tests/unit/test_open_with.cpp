@@ -167,7 +167,7 @@ TEST_F(OpenWithPlayer, WhatCannotPlayIsReportedAsElsewhereAndNothingStarts) {
 TEST_F(OpenWithPlayer, AnEngineErrorEndsItAsItEndsTheOpenFileCommand) {
     engine().media[other].error = "Cannot open Other.mp4";
     EXPECT_THROW(PlayOpenedEntry(Form1->player(), other), AppError);
-    EXPECT_FALSE(engine().hasMedia());
+    EXPECT_EQ(engine().calls, QStringList{"open " + other});
 }
 
 TEST_F(OpenWithPlayer, TheFirstArgumentPlaysOnceTheEventLoopRuns) {

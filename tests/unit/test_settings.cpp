@@ -339,8 +339,8 @@ TEST_F(ProfileFileTest, FailedSaveLeavesTheOldFileWhole) {
 }
 
 TEST_F(ProfileFileTest, SaveInAReadOnlyFolderThrowsAndKeepsTheOldFile) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser writes into read-only folders";
+    const WithoutFileOverrides asUser;
+    ASSERT_EQ(asUser.failure(), "");
     const QByteArray old = "[List]\r\nLast=1\r\n";
     WriteBytes(path, old);
     ProfileFile file(path);
@@ -354,8 +354,8 @@ TEST_F(ProfileFileTest, SaveInAReadOnlyFolderThrowsAndKeepsTheOldFile) {
 }
 
 TEST_F(ProfileFileTest, AnUnreadableFileReadsEmptyAndIsNeverOverwritten) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "the superuser reads every file";
+    const WithoutFileOverrides asUser;
+    ASSERT_EQ(asUser.failure(), "");
     WriteBytes(path, "[List]\r\nLast=1\r\n");
     ASSERT_TRUE(QFile::setPermissions(path, QFile::WriteOwner));
     ProfileFile file(path);

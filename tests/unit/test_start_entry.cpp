@@ -79,20 +79,25 @@ TEST_F(StartEntryTest, FailedOpenKeepsWhatCameBefore) {
     const QString entry = entryName(1, 'p');
     engine.media[entry].error = "Cannot play \"x\". Unrecognized file format";
     engine.open(entryName(0, 'p'));
+    engine.calls.clear();
     EXPECT_THROW(player.StartEntry(1, entry, EntryKind::LocalFile, StartSite::DoubleClick),
                  AppError);
     EXPECT_EQ(state.iiCheck.text(), "1");
     EXPECT_EQ(state.nextRL.text(), "1");
     EXPECT_EQ(state.list.itemIndex(), 1);
-    EXPECT_FALSE(engine.hasMedia());
+    // The engine leaves nothing loaded after a failed open by itself; what the
+    // start owes is the stop and release of the previous media before it.
+    EXPECT_EQ(engine.calls, QStringList({"stop", "clear", "open " + entry}));
     EXPECT_EQ(state.mainCaption(), kMainDesignCaption);
 
     // Next: the label comes first, the selection after the load.
     state.list.selectRow(0);
     state.iiCheck.setIndex(0);
     state.nextRL.setIndex(1);
+    engine.calls.clear();
     EXPECT_THROW(player.StartEntry(1, entry, EntryKind::LocalFile, StartSite::NextPreviousSearch),
                  AppError);
+    EXPECT_EQ(engine.calls, QStringList({"stop", "clear", "open " + entry}));
     EXPECT_EQ(state.iiCheck.text(), "1");
     EXPECT_EQ(state.list.itemIndex(), 0);
 }
@@ -143,8 +148,9 @@ TEST_F(StartEntryTest, OpenFilePlaysOutsideThePlaylist) {
 
     // An open error leaves nothing loaded and the caption as it was.
     engine.media["/bad.mp4"].error = "Cannot play \"/bad.mp4\". Unrecognized file format";
+    engine.calls.clear();
     EXPECT_THROW(player.OpenFile("/bad.mp4"), AppError);
-    EXPECT_FALSE(engine.hasMedia());
+    EXPECT_EQ(engine.calls, QStringList{"open /bad.mp4"}) << "the open alone releases the old";
     EXPECT_TRUE(state.mainCaption().contains("Clip.Final"));
 }
 

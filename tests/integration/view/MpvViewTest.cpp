@@ -17,10 +17,11 @@
 
 namespace {
 
-// Share of pixels that are clearly not black.
+// Share of pixels that are clearly not black; -1 when there is no picture
+// (a failed grab), which no check takes for black or for a lit view.
 double LitShare(const QImage &image) {
-    if (image.isNull())
-        return 0;
+    if (image.isNull() || image.width() == 0 || image.height() == 0)
+        return -1;
     const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
     qint64 lit = 0;
     for (int y = 0; y < rgb.height(); ++y) {
@@ -68,8 +69,8 @@ TEST(MpvWindowView, ShowsTheVideoAndBlackWithoutIt) {
     view->setGeometry(0, 0, 320, 200);
     window.show();
     ASSERT_TRUE(WaitUntil([&] { return view->isRendering(); })) << "engine not started";
-    ProcessEventsFor(std::chrono::milliseconds(100));
-    EXPECT_EQ(LitShareOnScreen(*view), 0.0);
+    EXPECT_TRUE(WaitUntil([&] { return LitShareOnScreen(*view) == 0.0; }))
+        << "share lit: " << LitShareOnScreen(*view);
 
     engine.open(MediaFile(QStringLiteral("clip.mp4")));
     ASSERT_TRUE(WaitUntil([&] { return engine.currentTime() > Seconds(0.5); }));
@@ -78,8 +79,8 @@ TEST(MpvWindowView, ShowsTheVideoAndBlackWithoutIt) {
     // mpv's window follows the view's size.
     view->setGeometry(0, 0, 160, 100);
     window.resize(160, 100);
-    ProcessEventsFor(std::chrono::milliseconds(300));
-    EXPECT_GT(LitShareOnScreen(*view), 0.5);
+    EXPECT_TRUE(WaitUntil([&] { return LitShareOnScreen(*view) > 0.5; }))
+        << "share lit: " << LitShareOnScreen(*view);
 
     engine.open(MediaFile(QStringLiteral("tone.wav")));
     EXPECT_TRUE(WaitUntil([&] { return LitShareOnScreen(*view) == 0.0; }));
@@ -97,8 +98,7 @@ TEST(MpvWindowView, GoingWhilePlayingStopsTheEngine) {
     ASSERT_TRUE(WaitUntil([&] { return engine.currentTime() > Seconds(0.2); }));
 
     window.reset(); // mpv's window goes with ours
-    ProcessEventsFor(std::chrono::milliseconds(200));
-    EXPECT_FALSE(engine.hasMedia());
+    EXPECT_TRUE(WaitUntil([&] { return !engine.hasMedia(); }));
 }
 
 // Calls `then` when the native window of `window` is about to go.
