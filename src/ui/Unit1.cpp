@@ -427,8 +427,19 @@ void TForm1::applyFrame() {
             fixed = m_restoreSize;
         else if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen))
             fixed = normalGeometry().size();
-        setFixedSize(fixed.expandedTo(QSize(kMinClientWidth, kMinClientHeight)));
+        fixed = fixed.expandedTo(QSize(kMinClientWidth, kMinClientHeight));
+        // Fixed while the window manager still holds the window in full
+        // screen, the frame would keep it from bringing the window's place
+        // back: the frame is fixed once the window has its size again.
+        if (m_restoreSize.isValid() && size() != fixed) {
+            m_fixOnceRestored = fixed;
+            QTimer::singleShot(1000, this, [this] { fixRestoredFrame(); });
+        } else {
+            m_fixOnceRestored = QSize();
+            setFixedSize(fixed);
+        }
     } else {
+        m_fixOnceRestored = QSize();
         setMinimumSize(kMinClientWidth, kMinClientHeight);
         setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     }
@@ -444,15 +455,24 @@ void TForm1::applyFrame() {
     }
 }
 
+void TForm1::fixRestoredFrame() {
+    if (m_fixOnceRestored.isValid() && m_borderStyle == BorderStyle::Single)
+        setFixedSize(std::exchange(m_fixOnceRestored, QSize()));
+}
+
+void TForm1::resizeEvent(QResizeEvent *event) {
+    QWidget::resizeEvent(event);
+    if (m_fixOnceRestored.isValid() && size() == m_fixOnceRestored)
+        fixRestoredFrame();
+}
+
 void TForm1::setFullScreenSwitch(bool on) {
     if (on == m_fullScreenSwitch)
         return;
     if (on) {
         m_savedBorder = m_borderStyle;
         m_savedMaximized = windowState() & Qt::WindowMaximized;
-        m_hasSavedGeometry = windowStateNormal();
-        if (m_hasSavedGeometry)
-            m_savedGeometry = geometry();
+        m_savedSize = windowStateNormal() ? size() : QSize();
         m_fullScreenSwitch = true;
         m_restoreSize = QSize();
         m_borderStyle = BorderStyle::None;
@@ -461,14 +481,16 @@ void TForm1::setFullScreenSwitch(bool on) {
         return;
     }
     m_fullScreenSwitch = false;
-    m_restoreSize = m_hasSavedGeometry ? m_savedGeometry.size() : QSize();
+    // The window manager brings the place and size back itself; the size is
+    // kept for a fixed frame set before it has answered. Setting the
+    // geometry here as well would race its answer and leave a request that
+    // moves the window at the user's next resize.
+    m_restoreSize = m_savedSize;
     setWindowState(windowState() & ~Qt::WindowFullScreen);
     m_borderStyle = m_savedBorder;
     applyFrame();
     if (m_savedMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
-    else if (m_hasSavedGeometry)
-        setGeometry(m_savedGeometry);
 }
 
 void TForm1::setBarsVisible(bool visible) {
@@ -505,8 +527,8 @@ void TForm1::leaveFullScreenByEsc() {
     m_state.setFullScreen(false);
     // The frame first, then the normal state: a maximized window returns to
     // its normal place and size, held there by the fixed frame. The window
-    // manager is told the place too: with the frame fixed while still
-    // maximized, it does not bring the place back by itself.
+    // manager is told the place too: a frame fixed before it has answered
+    // keeps it from bringing the place back by itself.
     const bool maximized = windowState() & Qt::WindowMaximized;
     const QRect normal = normalGeometry();
     setBorderStyle(BorderStyle::Single);

@@ -98,6 +98,7 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -112,6 +113,7 @@ private:
     void bindState();
 
     void applyFrame();
+    void fixRestoredFrame();
     void moveFrame(int left, int top);
     void centreFrame();
 
@@ -124,8 +126,8 @@ private:
     // What entering full screen remembered, for leaving it.
     BorderStyle m_savedBorder = BorderStyle::Sizeable;
     bool m_savedMaximized = false;
-    QRect m_savedGeometry;
-    bool m_hasSavedGeometry = false;
+    QSize m_savedSize;       // invalid when entered from a maximized window
+    QSize m_fixOnceRestored; // the fixed frame's size, waiting for the window manager
     QSize m_restoreSize; // the normal size full screen gave back
 
     Player &m_player;

@@ -97,6 +97,21 @@ class FullScreen(PlayerTest):
         self.assertEqual(self.main.frame()[:2], self.normal[:2])
         self.assertTrue(self.main.fixed_size(), "the frame is fixed")
 
+    def test_every_way_back_from_full_screen_brings_back_the_place(self):
+        client = self.main.client()
+        # In this order: the fixed frame after Esc is where the next full
+        # screen starts from.
+        for key, fixed in (("F11", False), ("Escape", True), ("F11", False), ("Escape", True)):
+            with self.subTest(leave_by=key):
+                self.main.key("F11")
+                wait_until(lambda: "FULLSCREEN" in self.main.states(), "full screen")
+                settle()
+                self.main.key(key)
+                wait_until(lambda: "FULLSCREEN" not in self.main.states(), "framed again")
+                wait_until(lambda: self.main.client() == client, "the place and size back")
+                wait_until(lambda: self.main.fixed_size() == fixed, "the frame kind")
+                settle()
+
     def test_esc_keeps_the_size_the_user_gave_after_full_screen(self):
         self.main.key("F11")
         wait_until(lambda: "FULLSCREEN" in self.main.states(), "full screen")
@@ -107,6 +122,7 @@ class FullScreen(PlayerTest):
         self.main.drag_corner(120, 80)
         resized = wait_until(lambda: self.main.client()[2] > 817 and self.main.client(),
                              "the user's resize")
+        self.assertEqual(self.main.frame()[:2], self.normal[:2], "the resize moved the window")
         self.main.key("Escape")
         settle(1)
         self.p.screenshot("esc-after-resize")
