@@ -20,6 +20,19 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Notes where the mouse moved over a window, in screen coordinates.
+class MouseMoves : public QObject {
+public:
+    QList<QPoint> seen;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        if (event->type() == QEvent::MouseMove)
+            seen << static_cast<QMouseEvent *>(event)->globalPosition().toPoint();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 class FullScreenWithWindowManager : public ::testing::Test {
 protected:
     FakeDialogs dialogs;
@@ -30,11 +43,13 @@ protected:
         CreateForms(&engine);
         ASSERT_TRUE(ShowMainForm());
         ASSERT_TRUE(WaitUntil([] { return Form1->windowHandle()->isExposed(); }));
-        ProcessEventsFor(300ms); // let the window manager settle the frame
+        ASSERT_TRUE(WaitUntil(framed)) << "the window manager frames the window";
         screen = Form1->screen()->geometry();
     }
     void TearDown() override { DestroyForms(); }
 
+    // The window manager's frame is around the window.
+    static bool framed() { return Form1->frameGeometry() != Form1->geometry(); }
     static bool barsVisible() {
         return Form1->ToolBar1->isVisible() && Form1->Rectangle3->isVisible();
     }
@@ -68,10 +83,9 @@ TEST_F(FullScreenWithWindowManager, DoubleClickAndEsc) {
     ASSERT_TRUE(WaitUntil([&] { return full(); }));
     doubleClickToolBar();
     ASSERT_TRUE(WaitUntil([&] { return Form1->geometry() == before; }));
-    // A person does not switch back within milliseconds: let the window
-    // manager finish the way back first.
-    ASSERT_TRUE(WaitUntil([] { return Form1->windowHandle()->isExposed(); }));
-    ProcessEventsFor(500ms);
+    // A person does not switch back within milliseconds: the window manager
+    // finishes the way back first.
+    ASSERT_TRUE(WaitUntil([] { return Form1->windowHandle()->isExposed() && framed(); }));
 
     Form1->FormKeyDown(Qt::Key_F11);
     ASSERT_TRUE(WaitUntil([&] { return full(); }));
@@ -87,15 +101,22 @@ TEST_F(FullScreenWithWindowManager, BarsHideAfterFiveSecondsAndComeBackAtTheEdge
     Form1->FormKeyDown(Qt::Key_F11);
     ASSERT_TRUE(WaitUntil([&] { return full(); }));
     EXPECT_TRUE(barsVisible());
-    ASSERT_TRUE(WaitUntil([] { return !barsVisible(); }, 7s)) << "hidden by the 5 s timer";
+    EXPECT_TRUE(Form1->hide->isActive());
+    EXPECT_EQ(Form1->hide->interval(), 5000);
+    ASSERT_TRUE(WaitUntil([] { return !barsVisible(); }, 60s)) << "hidden by the timer";
     EXPECT_FALSE(Form1->ToolBar1->isVisible() || Form1->Rectangle3->isVisible());
 
     // Over the video nothing comes back; at the screen's edge both bars do.
-    QCursor::setPos(screen.center() + QPoint(10, 10));
-    ProcessEventsFor(300ms);
+    // The native window is told of every move over it.
+    MouseMoves moves;
+    Form1->windowHandle()->installEventFilter(&moves);
+    const QPoint overVideo = screen.center() + QPoint(10, 10);
+    QCursor::setPos(overVideo);
+    ASSERT_TRUE(WaitUntil([&] { return moves.seen.contains(overVideo); }, 60s));
     EXPECT_FALSE(barsVisible());
     QCursor::setPos(QPoint(screen.left(), screen.center().y()));
-    ASSERT_TRUE(WaitUntil([] { return barsVisible(); }, 3s));
+    ASSERT_TRUE(WaitUntil([] { return barsVisible(); }, 60s));
+    Form1->windowHandle()->removeEventFilter(&moves);
 }
 
 } // namespace
