@@ -100,12 +100,12 @@ void TForm3::veksoURLClick() {
 bool TForm3::eventFilter(QObject *watched, QEvent *event) {
     // A click: the left button pressed and let go over the link. Dragging
     // off it before letting go, or another button, opens nothing.
-    if (watched == veksoURL) {
+    const bool press = event->type() == QEvent::MouseButtonPress;
+    if (watched == veksoURL && (press || event->type() == QEvent::MouseButtonRelease)) {
         const auto *mouse = static_cast<QMouseEvent *>(event);
-        if (event->type() == QEvent::MouseButtonPress)
+        if (press)
             m_linkPressed = mouse->button() == Qt::LeftButton;
-        else if (event->type() == QEvent::MouseButtonRelease && mouse->button() == Qt::LeftButton &&
-                 std::exchange(m_linkPressed, false) &&
+        else if (mouse->button() == Qt::LeftButton && std::exchange(m_linkPressed, false) &&
                  veksoURL->rect().contains(mouse->position().toPoint()))
             veksoURLClick();
     }
