@@ -215,11 +215,16 @@ std::uint64_t OpenTag(std::uint64_t serial, OpenRequest request) {
     return kOpenTag | (serial << 8) | request;
 }
 
-double EventDouble(const mpv_event &event) {
+// Whether a property read was answered with a value of the format asked for.
+bool Answered(const mpv_event &event, mpv_format format) {
     const auto *property = static_cast<const mpv_event_property *>(event.data);
-    if (event.error < 0 || !property || property->format != MPV_FORMAT_DOUBLE)
+    return event.error >= 0 && property && property->format == format;
+}
+
+double EventDouble(const mpv_event &event) {
+    if (!Answered(event, MPV_FORMAT_DOUBLE))
         return 0;
-    return *static_cast<const double *>(property->data);
+    return *static_cast<const double *>(static_cast<const mpv_event_property *>(event.data)->data);
 }
 
 } // namespace
@@ -527,18 +532,17 @@ void MpvEngine::handleOpenEvent(const mpv_event &event, OpenWait &wait) {
         switch (tag & kOpenRequestMask) {
         case ReadDuration:
             wait.duration = std::max(0.0, EventDouble(event));
-            wait.hasDuration =
-                event.error >= 0 && property && property->format == MPV_FORMAT_DOUBLE;
+            wait.hasDuration = Answered(event, MPV_FORMAT_DOUBLE);
             return;
         case ReadSeekable:
-            wait.seekable = event.error >= 0 && property && property->format == MPV_FORMAT_FLAG &&
-                            *static_cast<const int *>(property->data) != 0;
+            wait.seekable =
+                Answered(event, MPV_FORMAT_FLAG) && *static_cast<const int *>(property->data) != 0;
             return;
         case ReadFileSize:
-            wait.hasFileSize = event.error >= 0 && property && property->format == MPV_FORMAT_INT64;
+            wait.hasFileSize = Answered(event, MPV_FORMAT_INT64);
             return;
         case ReadTrack:
-            if (event.error >= 0 && property && property->format == MPV_FORMAT_NODE)
+            if (Answered(event, MPV_FORMAT_NODE))
                 wait.trackSize = TrackVideoSize(*static_cast<const mpv_node *>(property->data));
             return;
         case ReadWidth:
@@ -658,21 +662,22 @@ void MpvEngine::loadAndWait(const QString &fileName) {
     // "pause" is global: the previous file's pause (or the automatic one at
     // its end) would carry over to this one.
     setPause(false);
-    const std::pair<OpenRequest, const char *> reads[] = {
-        {ReadDuration, "duration"}, {ReadWidth, "width"}, {ReadHeight, "height"}};
-    for (const auto &[read, name] : reads) {
-        if (mpv_get_property_async(m_mpv, OpenTag(wait.serial, read), name, MPV_FORMAT_DOUBLE) >= 0)
+    struct Read {
+        OpenRequest request;
+        const char *name;
+        mpv_format format;
+    };
+    const Read reads[] = {{ReadDuration, "duration", MPV_FORMAT_DOUBLE},
+                          {ReadWidth, "width", MPV_FORMAT_DOUBLE},
+                          {ReadHeight, "height", MPV_FORMAT_DOUBLE},
+                          {ReadTrack, "current-tracks/video", MPV_FORMAT_NODE},
+                          {ReadSeekable, "seekable", MPV_FORMAT_FLAG},
+                          {ReadFileSize, "file-size", MPV_FORMAT_INT64}};
+    for (const Read &read : reads) {
+        if (mpv_get_property_async(m_mpv, OpenTag(wait.serial, read.request), read.name,
+                                   read.format) >= 0)
             ++wait.readsPending;
     }
-    if (mpv_get_property_async(m_mpv, OpenTag(wait.serial, ReadTrack), "current-tracks/video",
-                               MPV_FORMAT_NODE) >= 0)
-        ++wait.readsPending;
-    if (mpv_get_property_async(m_mpv, OpenTag(wait.serial, ReadSeekable), "seekable",
-                               MPV_FORMAT_FLAG) >= 0)
-        ++wait.readsPending;
-    if (mpv_get_property_async(m_mpv, OpenTag(wait.serial, ReadFileSize), "file-size",
-                               MPV_FORMAT_INT64) >= 0)
-        ++wait.readsPending;
     waitFor([&] { return wait.readsPending <= 0 || !wait.isLoaded(); }, fileName);
     if (!wait.isLoaded()) {
         request(kOtherTag, {"stop"});
