@@ -1,5 +1,7 @@
 #include "ui/TrackBar.h"
 
+#include "ui/Theme.h"
+
 #include <cmath>
 
 namespace {
@@ -24,4 +26,10 @@ void TrackBar::display(float max, float value) {
     m_syncing = true;
     QSlider::setValue(pos);
     m_syncing = false;
+}
+
+void TrackBar::paintEvent(QPaintEvent *event) {
+    QSlider::paintEvent(event);
+    if (hasFocus())
+        PaintFocusFrame(*this);
 }

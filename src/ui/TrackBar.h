@@ -17,6 +17,9 @@ public:
 signals:
     void userChanged(float value);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     float m_max = 1.0f;
     bool m_syncing = false;

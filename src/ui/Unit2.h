@@ -47,6 +47,9 @@ public:
 
 protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+    // Its caption is a label of its own, so the style's focus mark around the
+    // text never shows: the frame goes round the whole switch.
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // The playlist window: the list with its search box, the repeat and shuffle
