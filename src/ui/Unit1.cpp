@@ -35,6 +35,11 @@ TForm1 *Form1 = nullptr;
 
 namespace {
 
+// The volume bar holds 1 minus the volume.
+int VolumePercent(float barValue) {
+    return int(std::lround((1.0 - double(barValue)) * 100.0));
+}
+
 QWidget *BlackRectangle(const QString &name, QWidget *parent) {
     auto *w = new QWidget(parent);
     w->setObjectName(name);
@@ -157,6 +162,33 @@ void TForm1::buildControls() {
     bar->addWidget(bExit);
     bar->addSpacing(5);
 
+    // Names a screen reader speaks, after what each control does. The play
+    // button's follows its look (bindState).
+    const std::pair<QWidget *, const char *> names[] = {
+        {TrackBar1, "Позиция"},
+        {bOpen, "Открыть файл"},
+        {bURL, "Открыть ссылку"},
+        {bPause, "Воспроизведение"},
+        {bList, "Список воспроизведения"},
+        {bPrevious, "Предыдущий"},
+        {bNext, "Следующий"},
+        {VolumeBar, "Громкость"},
+        {bInfo, "Информация"},
+        {bExit, "Выход"},
+    };
+    for (const auto &[w, name] : names)
+        w->setAccessibleName(QString::fromUtf8(name));
+    TrackBar1->setSpeech({
+        [](float value, float) { return double(value) / 1e7; }, // seconds
+        [](float value, float max) {
+            return ClockText(MediaTime(value)) + QStringLiteral(" из ") + ClockText(MediaTime(max));
+        },
+    });
+    VolumeBar->setSpeech({
+        [](float value, float) { return double(VolumePercent(value)); },
+        [](float value, float) { return QStringLiteral("%1 %").arg(VolumePercent(value)); },
+    });
+
     // Tab goes through the controls as they lie: the position bar, then the
     // tool bar from the left. bList takes no focus; F12 is its key.
     QWidget *order[] = {TrackBar1, bOpen, bURL, bPause, bPrevious, bNext, VolumeBar, bInfo, bExit};
@@ -192,6 +224,9 @@ void TForm1::bindState() {
     connect(&m_state, &PlayerState::pauseButtonChanged, this, [this] {
         bPause->setStyleLookup(m_state.pauseLook());
         bPause->setHint(m_state.pauseHint());
+        bPause->setAccessibleName(m_state.pauseLook() == kPauseLook
+                                      ? QStringLiteral("Пауза")
+                                      : QStringLiteral("Воспроизведение"));
     });
     connect(&m_state, &PlayerState::mainHeightRequested, this, &TForm1::setFrameHeight);
     connect(&m_state, &PlayerState::pauseFocusRequested, this, &TForm1::keepKeyboardFocus);
@@ -279,9 +314,8 @@ void TForm1::seekBy(int seconds) {
 }
 
 void TForm1::stepVolume(int percent) {
-    // The bar holds 1 minus the volume; the step lands on a whole percent.
-    const long now = std::lround((1.0 - double(m_state.volume())) * 100.0);
-    const long next = std::clamp(now + percent, 0L, 100L);
+    // The step lands on a whole percent.
+    const int next = std::clamp(VolumePercent(m_state.volume()) + percent, 0, 100);
     RunHandler([&] { m_state.setVolume(float(1.0 - double(next) / 100.0)); });
 }
 

@@ -201,6 +201,17 @@ void TForm2::buildControls() {
     // the layout's 81 x 17.
     Label2->resize(Label2->sizeHint().expandedTo(QSize(81, 17)));
 
+    // Names a screen reader speaks, after what each control does.
+    const std::pair<QWidget *, const char *> names[] = {
+        {SearchBox1, "Поиск"},    {ListView, "Список воспроизведения"},
+        {bApp, "Добавить файлы"}, {bURL, "Добавить ссылку"},
+        {bDel, "Удалить"},        {bErase, "Очистить"},
+        {cRepeat, "Повторять"},   {cShuffle, "Перемешивать"},
+        {bExit, "Выход"},
+    };
+    for (const auto &[w, name] : names)
+        w->setAccessibleName(QString::fromUtf8(name));
+
     // Tab goes through the controls as they lie: down the list, then along
     // the tool bar from the left.
     QWidget *order[] = {SearchBox1, ListView, bApp, bURL, bDel, bErase, cRepeat, cShuffle, bExit};
