@@ -383,12 +383,14 @@ void TForm2::FormKeyDown(int key) {
 }
 
 void TForm2::dragEnterEvent(QDragEnterEvent *event) {
-    if (!DroppedEntries(*event->mimeData()).isEmpty())
+    if (DropOffersPlaylistEntries(*event->mimeData()))
         event->acceptProposedAction();
 }
 
 void TForm2::dropEvent(QDropEvent *event) {
-    const QStringList entries = DroppedEntries(*event->mimeData());
+    QApplication::setOverrideCursor(Qt::WaitCursor); // a large folder takes a moment to read
+    const QStringList entries = DroppedPlaylistEntries(*event->mimeData());
+    QApplication::restoreOverrideCursor();
     if (entries.isEmpty())
         return;
     event->acceptProposedAction();

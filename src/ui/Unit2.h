@@ -102,7 +102,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Files dropped from the desktop are appended as bApp appends them, in
     // the order of the drop; an "http:" link as the link window's add mode
-    // appends one.
+    // appends one; a folder adds the media files inside it and another
+    // player's playlist file its entries.
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
