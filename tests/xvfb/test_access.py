@@ -71,6 +71,8 @@ class ScreenReader(PlayerTest):
         return None
 
     def test_no_focusable_control_without_a_name(self):
+        self.main.click(736, 341)  # the information button
+        wait_until(lambda: self.p.window("Информация"), "the information window")
         self.main.click(76, 341)  # the URL button
         wait_until(lambda: self.p.window("Открыть ссылку"), "the link window")
         self.main.key("F12")
@@ -81,6 +83,7 @@ class ScreenReader(PlayerTest):
             LIST_TITLE: {"Добавить файлы", "Добавить ссылку", "Удалить", "Очистить", "Поиск",
                          "Повторять", "Перемешивать", "Выход"},
             "Открыть ссылку": {"Ссылка", "Воспроизведение", "Выход"},
+            "Информация": {"Информация", "Выход"},
         }
         for window, names in expected.items():
             with self.subTest(window=window):
