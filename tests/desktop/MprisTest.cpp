@@ -10,6 +10,7 @@
 #include "support/FakeEngine.h"
 #include "support/TestSupport.h"
 #include "ui/StyledButton.h"
+#include "ui/TrackBar.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -347,6 +348,13 @@ TEST_F(MprisBus, SeekAndSetPositionMoveThePositionBarAsTheUserDoes) {
         EXPECT_EQ(bus.property("Position").toLongLong(), c.position) << c.what;
     }
     EXPECT_TRUE(state().bar.atEnd()) << "the end check moves on as after a drag to the end";
+
+    // Clients are told of every jump: from the bus, and the user's in the window.
+    ChangeRecorder changes(bus.connection());
+    setPosition(track, 1'000'000);
+    EXPECT_TRUE(changes.waitFor("Seeked", qlonglong(1'000'000)));
+    emit Form1->TrackBar1->userChanged(40'000'000.0f);
+    EXPECT_TRUE(changes.waitFor("Seeked", qlonglong(4'000'000)));
 
     engine().media["http://h/live.mp3"] = {0, VideoSize{}, {}};
     bus.call(kMprisPlayerInterface, "OpenUri", {"http://h/live.mp3"});
