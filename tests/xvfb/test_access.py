@@ -95,14 +95,12 @@ class ScreenReader(PlayerTest):
                 self.assertLessEqual(names, {a.name for a in controls})
 
     def test_the_bars_say_percent_and_seconds(self):
-        volume = wait_until(lambda: self.named("Велпа", pyatspi.ROLE_SLIDER, "Громкость"),
-                            "the volume bar")
-        value = volume.queryValue()
+        volume = lambda: self.named("Велпа", pyatspi.ROLE_SLIDER, "Громкость")
+        value = wait_until(volume, "the volume bar").queryValue()
         self.assertEqual((value.minimumValue, value.currentValue, value.maximumValue),
                          (0.0, 50.0, 100.0))
         self.main.key("Up")
-        wait_until(lambda: self.named("Велпа", pyatspi.ROLE_SLIDER, "Громкость")
-                   .queryValue().currentValue == 55.0, "Up: 55 %")
+        wait_until(lambda: volume().queryValue().currentValue == 55.0, "Up: 55 %")
 
         self.main.key("Return")  # the focused play button starts the entry
         wait_until(lambda: self.named("Велпа", pyatspi.ROLE_PUSH_BUTTON, "Пауза"),
@@ -114,6 +112,17 @@ class ScreenReader(PlayerTest):
         self.main.key("Return")  # pause
         wait_until(lambda: self.named("Велпа", pyatspi.ROLE_PUSH_BUTTON, "Воспроизведение"),
                    "the play button named after its play look")
+
+        # Tab reaches the bar; the arrows there are still the window's keys,
+        # not the slider's own one-step moves.
+        for _ in range(8):
+            if has(volume(), pyatspi.STATE_FOCUSED):
+                break
+            self.main.key("Tab")
+            settle(0.3)
+        self.assertTrue(has(volume(), pyatspi.STATE_FOCUSED), "Tab reaches the volume bar")
+        self.main.key("Up")
+        wait_until(lambda: volume().queryValue().currentValue == 60.0, "Up there: 60 %")
 
 
 if __name__ == "__main__":
