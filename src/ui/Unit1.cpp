@@ -2,6 +2,7 @@
 
 #include "app/Lifecycle.h"
 #include "app/OpenWith.h"
+#include "engine/MediaEngine.h"
 #include "playback/Dialogs.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
@@ -307,6 +308,10 @@ void TForm1::addCommandKeys() {
 }
 
 void TForm1::seekBy(int seconds) {
+    // With nothing loaded there is nothing to seek in; moved anyway, the bar
+    // could reach its end and have the end check start the next entry.
+    if (!m_player.engine().hasMedia())
+        return;
     PositionBar &bar = m_state.bar;
     // Media time counts 100 ns units.
     const double target = double(bar.value()) + double(seconds) * 1e7;

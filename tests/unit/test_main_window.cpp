@@ -181,6 +181,8 @@ TEST_F(MainWindow, CtrlOAndCtrlUOpenAFileAndTheLinkWindow) {
 }
 
 TEST_F(MainWindow, LeftAndRightSeekFiveSecondsThroughThePositionBar) {
+    command(QKeySequence(Qt::Key_Right));
+    EXPECT_EQ(Form1->state().bar.value(), 0.0f) << "nothing loaded: the bar stays";
     files.file = TestDocuments() + "/Clip.mp4";
     engine.media[files.file] = {200'000'000, {320, 240}, {}}; // 20 s
     Form1->bOpen->click();
