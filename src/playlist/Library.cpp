@@ -15,6 +15,12 @@
 
 namespace {
 
+// Only ASCII digits make numbers: with other scripts' digits among them a
+// letter could fall between two numbers and the order lose transitivity.
+bool IsDigit(QChar c) {
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
 // The digits of a run without its leading zeros, so that length then text
 // order them by value.
 QStringView Significant(QStringView digits) {
@@ -75,11 +81,11 @@ bool IsForeignPlaylist(const QString &path) {
 bool NaturalLess(const QString &a, const QString &b) {
     qsizetype i = 0, j = 0;
     while (i < a.size() && j < b.size()) {
-        if (a[i].isDigit() && b[j].isDigit()) {
+        if (IsDigit(a[i]) && IsDigit(b[j])) {
             qsizetype ie = i, je = j;
-            while (ie < a.size() && a[ie].isDigit())
+            while (ie < a.size() && IsDigit(a[ie]))
                 ++ie;
-            while (je < b.size() && b[je].isDigit())
+            while (je < b.size() && IsDigit(b[je]))
                 ++je;
             const QStringView na = Significant(QStringView(a).mid(i, ie - i));
             const QStringView nb = Significant(QStringView(b).mid(j, je - j));
