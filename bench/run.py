@@ -379,6 +379,10 @@ def main():
              ms["BM_RestoreSequence/entries:1000000"], "ms", None),
             ("100 ms tick while paused", "tick_paused_us",
              ms["BM_TickPaused"] * 1000, "us", None),
+            ("Drop of a folder of 10,000 files on the playlist", "drop_folder_10k_ms",
+             ms["BM_DropOnPlaylist/files:0"], "ms", "<= 100"),
+            ("Drop of 10,000 files on the playlist", "drop_files_10k_ms",
+             ms["BM_DropOnPlaylist/files:1"], "ms", "<= 100"),
         ]
 
     if a.only != "micro":

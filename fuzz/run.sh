@@ -7,7 +7,7 @@ set -euo pipefail
 build=$(cd "$1" && pwd)
 seconds=$2
 src=$(cd "$(dirname "$0")" && pwd)
-targets=(playlist_file settings_file value_text texts)
+targets=(playlist_file settings_file value_text texts foreign_playlist)
 
 status=0
 for t in "${targets[@]}"; do

@@ -8,7 +8,9 @@
 #            and mpv to compare with
 #   package  run, plus what CPack's Debian generator and lintian need
 #   test     everything above, plus GoogleTest, the window manager and X tools
-#            of the real-window tests, the desktop validators, D-Bus, clang
+#            of the real-window tests, the desktop validators, D-Bus, AT-SPI
+#            with its Python binding for the screen-reader test, playerctl
+#            for the media-controls test, clang
 #            with its sanitizer and fuzzer runtimes, and MinGW and Wine for the
 #            test that holds the settings file against Windows' profile functions
 #
@@ -34,6 +36,7 @@ test=(
   libgtest-dev
   openbox x11-utils xdotool imagemagick
   dbus desktop-file-utils appstream
+  at-spi2-core python3-pyatspi playerctl
   clang libclang-rt-dev llvm
   gcc-mingw-w64-x86-64 wine64
 )

@@ -1,7 +1,8 @@
 // The code that grows with the playlist, timed over lists of 100,000 and
 // 1,000,000 entries: loading and saving the playlist file, one keystroke in
 // the search box with the playlist window open, the forward search over
-// missing files, the restore sequence, and the 100 ms tick.
+// missing files, the restore sequence, and the 100 ms tick; and a drop of
+// 10,000 files on the playlist window.
 #include "Playlists.h"
 
 #include "app/Application.h"
@@ -10,6 +11,7 @@
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
 #include "playlist/IndexLabel.h"
+#include "playlist/Library.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/Searches.h"
 #include "support/FakeEngine.h"
@@ -18,9 +20,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDropEvent>
 #include <QFile>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <benchmark/benchmark.h>
 #include <map>
 #include <memory>
@@ -209,6 +214,62 @@ void BM_TickPaused(benchmark::State &st) {
     w.engine.clear();
 }
 BENCHMARK(BM_TickPaused)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// A drop of 10,000 media files on the open playlist window, from the drag
+// entering it until the rows are laid out: as one folder of 100 sub-folders (read and put in
+// natural order), and as the 10,000 files themselves (a file manager's selection).
+QString DropFolder() {
+    static const QString folder = [] {
+        const QString root = QDir::homePath() + QStringLiteral("/drop");
+        for (int disc = 1; disc <= 100; ++disc) {
+            const QString dir = QStringLiteral("%1/Disc %2").arg(root).arg(disc);
+            QDir().mkpath(dir);
+            for (int track = 1; track <= 100; ++track) {
+                QFile f(QStringLiteral("%1/Track %2.mp3").arg(dir).arg(track));
+                f.open(QIODevice::WriteOnly);
+            }
+        }
+        return root;
+    }();
+    return folder;
+}
+
+void BM_DropOnPlaylist(benchmark::State &st) {
+    Windows &w = TheWindows();
+    const QString folder = DropFolder();
+    QList<QUrl> urls;
+    if (st.range(0) == 0) {
+        urls << QUrl::fromLocalFile(folder);
+    } else {
+        for (const QString &file : MediaFilesInFolder(folder))
+            urls << QUrl::fromLocalFile(file);
+    }
+    QMimeData mime;
+    mime.setUrls(urls);
+    Form2->show();
+    QCoreApplication::processEvents();
+    const QPointF at = QRectF(Form2->rect()).center();
+    for (auto _ : st) {
+        st.PauseTiming();
+        w.state().list.setEntries({}, TextEncoding::Plain);
+        QCoreApplication::processEvents();
+        st.ResumeTiming();
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form2, &enter);
+        QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form2, &drop);
+        QCoreApplication::processEvents();
+    }
+    st.counters["rows"] = double(w.state().list.count());
+    Form2->hide();
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_DropOnPlaylist)
+    ->ArgName("files")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace
 

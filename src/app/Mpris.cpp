@@ -75,7 +75,9 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_PROPERTY(bool CanGoPrevious READ yes)
     Q_PROPERTY(bool CanPlay READ yes)
     Q_PROPERTY(bool CanPause READ yes)
-    Q_PROPERTY(bool CanSeek READ no)
+    Q_PROPERTY(bool CanSeek READ canSeek)
+    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
+    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
     Q_PROPERTY(bool CanControl READ yes)
 public:
     explicit MprisPlayerAdaptor(Mpris *mpris) : QDBusAbstractAdaptor(mpris), m_mpris(mpris) {}
@@ -89,8 +91,12 @@ public:
     void setVolume(double volume) { m_mpris->setVolume(volume); }
     qlonglong position() const { return m_mpris->position(); }
     bool canGoNext() const { return m_mpris->canGoNext(); }
+    bool canSeek() const { return m_mpris->canSeek(); }
+    QString loopStatus() const { return m_mpris->loopStatus(); }
+    void setLoopStatus(const QString &status) { m_mpris->setLoopStatus(status); }
+    bool shuffle() const { return m_mpris->shuffle(); }
+    void setShuffle(bool on) { m_mpris->setShuffle(on); }
     bool yes() const { return true; }
-    bool no() const { return false; }
 
 public slots:
     void PlayPause() { m_mpris->playPause(); }
@@ -100,9 +106,10 @@ public slots:
     void Next() { m_mpris->next(); }
     void Previous() { m_mpris->previous(); }
     void OpenUri(const QString &uri) { m_mpris->openUri(uri); }
-    // The position bar is not offered for seeking (CanSeek is false).
-    void Seek(qlonglong) {}
-    void SetPosition(const QDBusObjectPath &, qlonglong) {}
+    void Seek(qlonglong offset) { m_mpris->seek(offset); }
+    void SetPosition(const QDBusObjectPath &track, qlonglong position) {
+        m_mpris->setPosition(track.path(), position);
+    }
 
 signals:
     void Seeked(qlonglong position);
@@ -115,7 +122,8 @@ private:
 
 Mpris::Mpris(TForm1 &window, QObject *parent) : QObject(parent), m_window(window) {
     new MprisRootAdaptor(this);
-    new MprisPlayerAdaptor(this);
+    auto *player = new MprisPlayerAdaptor(this);
+    connect(this, &Mpris::seeked, player, &MprisPlayerAdaptor::Seeked);
 
     PlayerState &state = m_window.state();
     connect(&state, &PlayerState::mainCaptionChanged, this, [this] {
@@ -128,6 +136,14 @@ Mpris::Mpris(TForm1 &window, QObject *parent) : QObject(parent), m_window(window
     connect(&state.bar, &PositionBar::rangeChanged, this, &Mpris::refresh);
     // Media come and go with the ticks and the end check too.
     connect(&state.bar, &PositionBar::changed, this, &Mpris::refresh);
+    // A move of the bar outside the tick is a seek (the tick's guard is set
+    // while it moves the bar along with playback).
+    connect(&state.bar, &PositionBar::changed, this, [this] {
+        if (m_window.state().bar.tag == 0 && m_window.player().engine().hasMedia())
+            emit seeked(position());
+    });
+    connect(&state, &PlayerState::repeatChanged, this, &Mpris::refresh);
+    connect(&state, &PlayerState::shuffleChanged, this, &Mpris::refresh);
 }
 
 Mpris::~Mpris() {
@@ -164,6 +180,9 @@ bool Mpris::publish(const QDBusConnection &bus) {
     m_sentMetadata = metadata();
     m_sentVolume = volume();
     m_sentCanGoNext = canGoNext();
+    m_sentCanSeek = canSeek();
+    m_sentLoopStatus = loopStatus();
+    m_sentShuffle = shuffle();
     return true;
 }
 
@@ -237,17 +256,19 @@ QString Mpris::playbackStatus() const {
     return state.pauseLook() == kPauseLook ? kPlaying : kStopped;
 }
 
+QString Mpris::trackId() const {
+    if (m_window.state().captionSubject().isEmpty())
+        return QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
+    return QStringLiteral("/org/velpa/Player/Track/%1").arg(m_track);
+}
+
 QVariantMap Mpris::metadata() const {
     const PlayerState &state = m_window.state();
     if (state.captionSubject().isEmpty()) {
-        return {{QStringLiteral("mpris:trackid"),
-                 QVariant::fromValue(QDBusObjectPath(
-                     QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack")))}};
+        return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId()))}};
     }
     QVariantMap map{
-        {QStringLiteral("mpris:trackid"),
-         QVariant::fromValue(
-             QDBusObjectPath(QStringLiteral("/org/velpa/Player/Track/%1").arg(m_track)))},
+        {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId()))},
         {QStringLiteral("xesam:title"), state.captionSubject()},
     };
     // The position bar's range is the duration in 100 ns units.
@@ -279,6 +300,54 @@ qlonglong Mpris::position() const {
     return qlonglong(m_window.state().bar.value()) / 10;
 }
 
+bool Mpris::canSeek() const {
+    return m_window.player().engine().hasMedia() && m_window.state().bar.max() > 0;
+}
+
+void Mpris::moveBar(double position) {
+    PositionBar &bar = m_window.state().bar;
+    const float value = float(std::clamp(position, 0.0, double(bar.max())));
+    RunHandler([&] { bar.setValue(value); });
+}
+
+void Mpris::seek(qlonglong offset) {
+    if (blocked() || !canSeek())
+        return;
+    // Microseconds to the bar's 100 ns units. Past the end the bar stands at
+    // its end, and the end check moves on as after a drag there.
+    moveBar(double(m_window.state().bar.value()) + double(offset) * 10.0);
+}
+
+void Mpris::setPosition(const QString &track, qlonglong position) {
+    if (blocked() || !canSeek() || track != trackId())
+        return;
+    const double target = double(position) * 10.0;
+    if (position < 0 || target > double(m_window.state().bar.max()))
+        return;
+    moveBar(target);
+}
+
+QString Mpris::loopStatus() const {
+    return m_window.state().repeat() ? QStringLiteral("Playlist") : QStringLiteral("None");
+}
+
+void Mpris::setLoopStatus(const QString &status) {
+    if (blocked() || (status != QLatin1String("Playlist") && status != QLatin1String("None")))
+        return;
+    const bool on = status == QLatin1String("Playlist");
+    RunHandler([&] { m_window.state().setRepeat(on); });
+}
+
+bool Mpris::shuffle() const {
+    return m_window.state().shuffle();
+}
+
+void Mpris::setShuffle(bool on) {
+    if (blocked())
+        return;
+    RunHandler([&] { m_window.state().setShuffle(on); });
+}
+
 void Mpris::refresh() {
     if (m_service.isEmpty())
         return;
@@ -298,6 +367,18 @@ void Mpris::refresh() {
     if (const bool next = canGoNext(); next != m_sentCanGoNext) {
         m_sentCanGoNext = next;
         changed.insert(QStringLiteral("CanGoNext"), next);
+    }
+    if (const bool seekable = canSeek(); seekable != m_sentCanSeek) {
+        m_sentCanSeek = seekable;
+        changed.insert(QStringLiteral("CanSeek"), seekable);
+    }
+    if (const QString loop = loopStatus(); loop != m_sentLoopStatus) {
+        m_sentLoopStatus = loop;
+        changed.insert(QStringLiteral("LoopStatus"), loop);
+    }
+    if (const bool on = shuffle(); on != m_sentShuffle) {
+        m_sentShuffle = on;
+        changed.insert(QStringLiteral("Shuffle"), on);
     }
     if (changed.isEmpty())
         return;

@@ -52,9 +52,28 @@ public:
     void setVolume(double volume);
     bool canGoNext() const;
     qlonglong position() const; // microseconds
+    // Loaded media with a length; a live stream has none to seek in.
+    bool canSeek() const;
+    // Both move the position bar as the user does, so its change handler
+    // seeks: by an offset, held within the media; to a place in the track
+    // named, ignored for another track or a place outside it.
+    void seek(qlonglong offset);
+    void setPosition(const QString &trackId, qlonglong position);
+    // The repeat switch as "Playlist" or "None"; the player repeats no
+    // single track, so "Track" is refused and changes nothing.
+    QString loopStatus() const;
+    void setLoopStatus(const QString &status);
+    bool shuffle() const;
+    void setShuffle(bool on);
+
+signals:
+    // The position jumped (a seek from the bus or in the window).
+    void seeked(qlonglong position);
 
 private:
     bool blocked() const;
+    QString trackId() const;
+    void moveBar(double position); // media time units
     // Tells the bus which properties changed since it was last told.
     void refresh();
 
@@ -66,4 +85,7 @@ private:
     QVariantMap m_sentMetadata;
     double m_sentVolume = -1;
     bool m_sentCanGoNext = false;
+    bool m_sentCanSeek = false;
+    QString m_sentLoopStatus;
+    bool m_sentShuffle = false;
 };

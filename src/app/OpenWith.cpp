@@ -2,9 +2,11 @@
 
 #include "playback/Dialogs.h"
 #include "playback/Player.h"
+#include "playlist/Library.h"
 #include "playlist/Playable.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QMimeData>
 #include <QRegularExpression>
 #include <QUrl>
@@ -61,6 +63,41 @@ QStringList DroppedEntries(const QMimeData &mime) {
         }
     }
     return entries;
+}
+
+QStringList DroppedPlaylistEntries(const QMimeData &mime) {
+    if (!mime.hasUrls())
+        return DroppedEntries(mime);
+    QStringList entries;
+    for (const QUrl &url : mime.urls()) {
+        if (url.isLocalFile()) {
+            const QString path = url.toLocalFile();
+            if (QFileInfo(path).isDir())
+                entries << MediaFilesInFolder(path);
+            else if (IsForeignPlaylist(path))
+                entries << ForeignPlaylistEntries(path);
+            else if (FileExists(path))
+                entries << path;
+        } else if (const QString link = url.toString(QUrl::FullyEncoded); IsLink(link)) {
+            entries << link;
+        }
+    }
+    return entries;
+}
+
+bool DropOffersPlaylistEntries(const QMimeData &mime) {
+    if (!mime.hasUrls())
+        return !DroppedEntries(mime).isEmpty();
+    for (const QUrl &url : mime.urls()) {
+        if (url.isLocalFile()) {
+            const QFileInfo info(url.toLocalFile());
+            if (info.isDir() || info.isFile())
+                return true;
+        } else if (IsLink(url.toString(QUrl::FullyEncoded))) {
+            return true;
+        }
+    }
+    return false;
 }
 
 void PlayOpenedEntry(Player &player, const QString &entry) {

@@ -25,6 +25,16 @@ QString OpenWithEntry(const QStringList &arguments, const QString &workingDir);
 // regular files and "http:" links. Everything else is left out.
 QStringList DroppedEntries(const QMimeData &mime);
 
+// The entries a drop on the playlist window adds: as DroppedEntries, but a
+// folder gives the media files inside it and a playlist file of another
+// player (.m3u, .m3u8, .pls) its entries (see playlist/Library.h), each in
+// its place in the drop.
+QStringList DroppedPlaylistEntries(const QMimeData &mime);
+
+// Whether a drop may add anything to the playlist, judged without reading
+// folders or files, as a drag passes over the window.
+bool DropOffersPlaylistEntries(const QMimeData &mime);
+
 // Plays an entry without touching the playlist: a link as the link window
 // opens one, an "https:" link refused with the link window's message, a file
 // as the open-file command plays the file its dialog gave, a missing file

@@ -1,6 +1,7 @@
 #include "ui/StyledButton.h"
 
 #include "ui/StyleIcons.h"
+#include "ui/Theme.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -22,13 +23,12 @@ void StyledButton::setStyleLookup(const QString &name) {
 }
 
 void StyledButton::keyPressEvent(QKeyEvent *event) {
-    if (m_spaceGoesToWindow) {
-        if (event->key() == Qt::Key_Space) {
-            event->ignore();
-            return;
-        }
-    } else if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-               !event->isAutoRepeat()) {
+    if (m_spaceGoesToWindow && event->key() == Qt::Key_Space) {
+        event->ignore();
+        return;
+    }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        !event->isAutoRepeat()) {
         // Enter presses the button as Space does.
         animateClick();
         return;
@@ -42,6 +42,12 @@ void StyledButton::keyReleaseEvent(QKeyEvent *event) {
         return;
     }
     QToolButton::keyReleaseEvent(event);
+}
+
+void StyledButton::paintEvent(QPaintEvent *event) {
+    QToolButton::paintEvent(event);
+    if (hasFocus())
+        PaintFocusFrame(*this);
 }
 
 QHBoxLayout *AddToolBar(QWidget *panel, QBoxLayout *panelLayout, QWidget **toolBar) {

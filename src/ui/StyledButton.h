@@ -17,8 +17,8 @@ public:
     void setStyleLookup(const QString &name);
 
     // In the main window Space belongs to the window (pause and resume), not
-    // to the focused button, which passes it on. Elsewhere Space and Enter
-    // press the focused button.
+    // to the focused button, which passes it on. Elsewhere Space presses the
+    // focused button; Enter presses it everywhere.
     void setSpaceGoesToWindow(bool on) { m_spaceGoesToWindow = on; }
 
     // The hint, shown as the tooltip.
@@ -28,6 +28,7 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     QString m_styleLookup;

@@ -3,9 +3,11 @@
 #include <QApplication>
 #include <QColor>
 #include <QFont>
+#include <QPainter>
 #include <QPalette>
 #include <QStyle>
 #include <QStyleFactory>
+#include <QWidget>
 
 #include <algorithm>
 
@@ -151,4 +153,12 @@ void ApplyDarkTheme(QApplication &app) {
     }
 
     app.setStyleSheet(QString::fromLatin1(kStyleSheet));
+}
+
+void PaintFocusFrame(QWidget &widget) {
+    QPainter painter(&widget);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(QColor(0x6f, 0xa8, 0xdc), 2));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRoundedRect(QRectF(widget.rect()).adjusted(1, 1, -1, -1), 6, 6);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSlider>
+#include <functional>
 
 // A horizontal bar over a floating-point range 0..max (the position bar in
 // media time units, the volume bar in 0..1). It only shows a value kept
@@ -13,11 +14,28 @@ public:
 
     void display(float max, float value);
     float max() const { return m_max; }
+    // The value the bar shows, in its own range.
+    float shownValue() const { return m_value; }
+
+    // What a screen reader is told of the value: a number a person would say
+    // (a percent, seconds) and the words for it. Without them it hears the
+    // slider's raw steps.
+    struct Speech {
+        std::function<double(float value, float max)> number;
+        std::function<QString(float value, float max)> words;
+    };
+    void setSpeech(Speech speech) { m_speech = std::move(speech); }
+    const Speech &speech() const { return m_speech; }
 
 signals:
     void userChanged(float value);
 
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     float m_max = 1.0f;
+    float m_value = 0.0f;
     bool m_syncing = false;
+    Speech m_speech;
 };

@@ -2,6 +2,7 @@
 
 #include "app/Lifecycle.h"
 #include "app/OpenWith.h"
+#include "engine/MediaEngine.h"
 #include "playback/Dialogs.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
@@ -24,14 +25,21 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
+#include <cmath>
 
 TForm1 *Form1 = nullptr;
 
 namespace {
+
+// The volume bar holds 1 minus the volume.
+int VolumePercent(float barValue) {
+    return int(std::lround((1.0 - double(barValue)) * 100.0));
+}
 
 QWidget *BlackRectangle(const QString &name, QWidget *parent) {
     auto *w = new QWidget(parent);
@@ -55,6 +63,7 @@ TForm1::TForm1(Player &player) : QWidget(nullptr), m_player(player), m_state(pla
     resize(kMinClientWidth, kMinClientHeight);
     buildControls();
     bindState();
+    addCommandKeys();
     setAcceptDrops(true);
 }
 
@@ -154,6 +163,41 @@ void TForm1::buildControls() {
     bar->addWidget(bExit);
     bar->addSpacing(5);
 
+    // Names a screen reader speaks, after what each control does. The play
+    // button's follows its look (bindState).
+    const std::pair<QWidget *, const char *> names[] = {
+        {TrackBar1, "Позиция"},
+        {bOpen, "Открыть файл"},
+        {bURL, "Открыть ссылку"},
+        {bPause, "Воспроизведение"},
+        {bList, "Список воспроизведения"},
+        {bPrevious, "Предыдущий"},
+        {bNext, "Следующий"},
+        {VolumeBar, "Громкость"},
+        {bInfo, "Информация"},
+        {bExit, "Выход"},
+    };
+    for (const auto &[w, name] : names)
+        w->setAccessibleName(QString::fromUtf8(name));
+    TrackBar1->setSpeech({
+        [](float value, float) { return double(value) / 1e7; }, // seconds
+        [](float value, float max) {
+            return ClockText(MediaTime(value)) + QStringLiteral(" из ") + ClockText(MediaTime(max));
+        },
+    });
+    VolumeBar->setSpeech({
+        [](float value, float) { return double(VolumePercent(value)); },
+        [](float value, float) { return QStringLiteral("%1 %").arg(VolumePercent(value)); },
+    });
+
+    // Tab goes through the controls as they lie: the position bar, then the
+    // tool bar from the left. bList takes no focus; F12 is its key.
+    QWidget *order[] = {TrackBar1, bOpen, bURL, bPause, bPrevious, bNext, VolumeBar, bInfo, bExit};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
+    for (QWidget *w : order)
+        w->installEventFilter(this);
+
     nextRL = new QLabel(m_state.nextRL.text(), ToolBar1);
     nextRL->setObjectName(QStringLiteral("nextRL"));
     nextRL->hide();
@@ -181,9 +225,12 @@ void TForm1::bindState() {
     connect(&m_state, &PlayerState::pauseButtonChanged, this, [this] {
         bPause->setStyleLookup(m_state.pauseLook());
         bPause->setHint(m_state.pauseHint());
+        bPause->setAccessibleName(m_state.pauseLook() == kPauseLook
+                                      ? QStringLiteral("Пауза")
+                                      : QStringLiteral("Воспроизведение"));
     });
     connect(&m_state, &PlayerState::mainHeightRequested, this, &TForm1::setFrameHeight);
-    connect(&m_state, &PlayerState::pauseFocusRequested, this, [this] { bPause->setFocus(); });
+    connect(&m_state, &PlayerState::pauseFocusRequested, this, &TForm1::keepKeyboardFocus);
 
     // The bars show the state; a move by the user goes back into it, which
     // runs the bar's change handler.
@@ -234,6 +281,57 @@ void TForm1::bindState() {
     bind(bNext, &TForm1::bNextClick);
     bind(bInfo, &TForm1::bInfoClick);
     bind(bExit, &TForm1::bExitClick);
+}
+
+void TForm1::addCommandKeys() {
+    // They act wherever the focus is in this window, ahead of the focused
+    // control, so the arrows seek and set the volume on the sliders too.
+    // Buttons are clicked, so that a disabled one stays inert; a held key
+    // repeats only the bars' steps.
+    const std::pair<QKeySequence, StyledButton *> clicks[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_O), bOpen}, {QKeySequence(Qt::CTRL | Qt::Key_U), bURL},
+        {QKeySequence(Qt::Key_PageUp), bPrevious},   {QKeySequence(Qt::Key_PageDown), bNext},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), bExit},
+    };
+    for (const auto &[keys, button] : clicks) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+    }
+    auto step = [this](Qt::Key key, auto action) {
+        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, action);
+    };
+    step(Qt::Key_Left, [this] { seekBy(-kSeekStepSeconds); });
+    step(Qt::Key_Right, [this] { seekBy(kSeekStepSeconds); });
+    step(Qt::Key_Up, [this] { stepVolume(kVolumeStepPercent); });
+    step(Qt::Key_Down, [this] { stepVolume(-kVolumeStepPercent); });
+}
+
+void TForm1::seekBy(int seconds) {
+    // With nothing loaded there is nothing to seek in; moved anyway, the bar
+    // could reach its end and have the end check start the next entry.
+    if (!m_player.engine().hasMedia())
+        return;
+    PositionBar &bar = m_state.bar;
+    // Media time counts 100 ns units.
+    const double target = double(bar.value()) + double(seconds) * 1e7;
+    RunHandler([&] { bar.setValue(float(std::clamp(target, 0.0, double(bar.max())))); });
+}
+
+void TForm1::stepVolume(int percent) {
+    // The step lands on a whole percent.
+    const int next = std::clamp(VolumePercent(m_state.volume()) + percent, 0, 100);
+    RunHandler([&] { m_state.setVolume(float(1.0 - double(next) / 100.0)); });
+}
+
+void TForm1::keepKeyboardFocus() {
+    // The tick gives the focus back to the play button, so that a click on a
+    // bar leaves the keys where they were; a control reached with Tab keeps
+    // it, or the keyboard could never get past the play button.
+    QWidget *focus = focusWidget();
+    if (focus && focus == m_tabbedTo && focus->isVisible() && focus->isEnabled())
+        return;
+    bPause->setFocus();
 }
 
 void TForm1::setVideoView(QWidget *view) {
@@ -567,6 +665,19 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
         windowHandle()->removeEventFilter(this);
         if (std::exchange(m_centring, false) && frameGeometry().size() != size())
             centreFrame();
+    }
+    if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
+        switch (static_cast<QFocusEvent *>(event)->reason()) {
+        case Qt::TabFocusReason:
+        case Qt::BacktabFocusReason:
+            m_tabbedTo = static_cast<QWidget *>(watched);
+            break;
+        case Qt::ActiveWindowFocusReason:
+        case Qt::PopupFocusReason:
+            break; // the same control, back from another window or a menu
+        default:
+            m_tabbedTo = nullptr;
+        }
     }
     // A double click on an empty part of the tool bar; its buttons and the
     // volume bar take their own.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 #include <exception>
 #include <utility>
@@ -76,6 +77,14 @@ public:
     void bURLClick();
     void FormKeyDown(int key);
 
+    // The command keys beside the buttons (see addCommandKeys): the position
+    // bar moved by whole seconds, which seeks as a move by the user does, and
+    // the volume bar moved by whole percents of the volume.
+    static constexpr int kSeekStepSeconds = 5;
+    static constexpr int kVolumeStepPercent = 5;
+    void seekBy(int seconds);
+    void stepVolume(int percent);
+
     // Full screen. The frame kind and the platform's full-screen switch are
     // kept here as the sequences set them; Qt's window follows.
     enum class BorderStyle { None, Single, Sizeable };
@@ -111,6 +120,8 @@ protected:
 private:
     void buildControls();
     void bindState();
+    void addCommandKeys();
+    void keepKeyboardFocus();
 
     void applyFrame();
     void fixRestoredFrame();
@@ -129,6 +140,10 @@ private:
     QSize m_savedSize;       // invalid when entered from a maximized window
     QSize m_fixOnceRestored; // the fixed frame's size, waiting for the window manager
     QSize m_restoreSize; // the normal size full screen gave back
+
+    // The control the user last went to with Tab, which the tick leaves
+    // focused; any other focus goes back to the play button.
+    QPointer<QWidget> m_tabbedTo;
 
     Player &m_player;
     PlayerState &m_state;

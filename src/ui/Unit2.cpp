@@ -7,6 +7,7 @@
 #include "playback/PlayerState.h"
 #include "ui/FileDialogs.h"
 #include "ui/StyledButton.h"
+#include "ui/Theme.h"
 #include "ui/Unit1.h"
 #include "ui/Unit4.h"
 
@@ -74,6 +75,12 @@ void PlaylistView::mouseReleaseEvent(QMouseEvent *event) {
 
 SwitchBox::SwitchBox(const QString &objectName, QWidget *parent) : QCheckBox(parent) {
     setObjectName(objectName);
+}
+
+void SwitchBox::paintEvent(QPaintEvent *event) {
+    QCheckBox::paintEvent(event);
+    if (hasFocus())
+        PaintFocusFrame(*this);
 }
 
 TForm2::TForm2(Player &player) : QWidget(nullptr), m_player(player), m_state(player.state()) {
@@ -193,6 +200,23 @@ void TForm2::buildControls() {
     // Wide enough for the caption in the font in use, never narrower than
     // the layout's 81 x 17.
     Label2->resize(Label2->sizeHint().expandedTo(QSize(81, 17)));
+
+    // Names a screen reader speaks, after what each control does.
+    const std::pair<QWidget *, const char *> names[] = {
+        {SearchBox1, "Поиск"},    {ListView, "Список воспроизведения"},
+        {bApp, "Добавить файлы"}, {bURL, "Добавить ссылку"},
+        {bDel, "Удалить"},        {bErase, "Очистить"},
+        {cRepeat, "Повторять"},   {cShuffle, "Перемешивать"},
+        {bExit, "Выход"},
+    };
+    for (const auto &[w, name] : names)
+        w->setAccessibleName(QString::fromUtf8(name));
+
+    // Tab goes through the controls as they lie: down the list, then along
+    // the tool bar from the left.
+    QWidget *order[] = {SearchBox1, ListView, bApp, bURL, bDel, bErase, cRepeat, cShuffle, bExit};
+    for (size_t i = 1; i < std::size(order); ++i)
+        setTabOrder(order[i - 1], order[i]);
 
     iiCheck = new QLabel(m_state.iiCheck.text(), ToolBar1);
     iiCheck->setObjectName(QStringLiteral("iiCheck"));
@@ -359,12 +383,14 @@ void TForm2::FormKeyDown(int key) {
 }
 
 void TForm2::dragEnterEvent(QDragEnterEvent *event) {
-    if (!DroppedEntries(*event->mimeData()).isEmpty())
+    if (DropOffersPlaylistEntries(*event->mimeData()))
         event->acceptProposedAction();
 }
 
 void TForm2::dropEvent(QDropEvent *event) {
-    const QStringList entries = DroppedEntries(*event->mimeData());
+    QApplication::setOverrideCursor(Qt::WaitCursor); // a large folder takes a moment to read
+    const QStringList entries = DroppedPlaylistEntries(*event->mimeData());
+    QApplication::restoreOverrideCursor();
     if (entries.isEmpty())
         return;
     event->acceptProposedAction();

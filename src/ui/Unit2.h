@@ -47,6 +47,9 @@ public:
 
 protected:
     bool hitButton(const QPoint &pos) const override { return rect().contains(pos); }
+    // Its caption is a label of its own, so the style's focus mark around the
+    // text never shows: the frame goes round the whole switch.
+    void paintEvent(QPaintEvent *event) override;
 };
 
 // The playlist window: the list with its search box, the repeat and shuffle
@@ -99,7 +102,8 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Files dropped from the desktop are appended as bApp appends them, in
     // the order of the drop; an "http:" link as the link window's add mode
-    // appends one.
+    // appends one; a folder adds the media files inside it and another
+    // player's playlist file its entries.
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 

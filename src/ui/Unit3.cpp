@@ -68,10 +68,12 @@ TForm3::TForm3() : QWidget(nullptr) {
     Memo1->setReadOnly(true);
     Memo1->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     Memo1->setContextMenuPolicy(Qt::NoContextMenu); // PopupMenu1 has no items
+    Memo1->setAccessibleName(QStringLiteral("Информация"));
 
     bExit = new StyledButton(QStringLiteral("bExit"), QStringLiteral("escapetoolbuttonbordered"),
                              Panel1);
     bExit->move(407, 167); // inside the panel, unlike the layout's (420, 205)
+    bExit->setAccessibleName(QStringLiteral("Выход"));
     connect(bExit, &QToolButton::clicked, this, [this] { bExitClick(); });
 }
 

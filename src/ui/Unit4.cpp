@@ -41,6 +41,9 @@ TForm4::TForm4(Player &player) : QWidget(nullptr), m_player(player) {
     bExit = new StyledButton(QStringLiteral("bExit"), QStringLiteral("escapetoolbuttonbordered"),
                              Panel1);
     bExit->move(544, 24);
+    Edit1->setAccessibleName(QStringLiteral("Ссылка"));
+    nameButton1();
+    bExit->setAccessibleName(QStringLiteral("Выход"));
     connect(bExit, &QToolButton::clicked, this, [this] { bExitClick(); });
     connect(Button1, &QToolButton::clicked, this,
             [this] { RunHandler([this] { Button1Click(); }); });
@@ -61,7 +64,15 @@ void TForm4::Button1Click() {
     close();
 }
 
+void TForm4::nameButton1() {
+    // The button plays in open mode and adds in add mode; its name says which.
+    Button1->setAccessibleName(Button1->styleLookup() == QLatin1String("playtoolbuttonbordered")
+                                   ? QStringLiteral("Воспроизведение")
+                                   : QStringLiteral("Добавить ссылку"));
+}
+
 void TForm4::showWindow() {
+    nameButton1();
     show();
     raise();
     activateWindow();

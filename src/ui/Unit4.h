@@ -23,6 +23,8 @@ public:
 
     // Shows the window without making it modal, or brings it to the front.
     void showWindow();
+    // Names Button1 for a screen reader after the mode its look marks.
+    void nameButton1();
 
     void Button1Click();
     void bExitClick() { close(); }

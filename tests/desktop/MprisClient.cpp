@@ -66,6 +66,12 @@ ChangeRecorder::ChangeRecorder(QDBusConnection connection) {
     connection.connect(QString(), kMprisObjectPath, kProperties,
                        QStringLiteral("PropertiesChanged"), this,
                        SLOT(propertiesChanged(QString, QVariantMap, QStringList)));
+    connection.connect(QString(), kMprisObjectPath, kMprisPlayerInterface, QStringLiteral("Seeked"),
+                       this, SLOT(seeked(qlonglong)));
+}
+
+void ChangeRecorder::seeked(qlonglong position) {
+    m_changes << QVariantMap{{QStringLiteral("Seeked"), position}};
 }
 
 void ChangeRecorder::propertiesChanged(const QString &interface, const QVariantMap &changed,

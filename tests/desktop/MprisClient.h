@@ -29,7 +29,8 @@ public:
     QVariantMap metadata();
 };
 
-// Records the player interface's PropertiesChanged signals.
+// Records the player interface's PropertiesChanged signals, and its Seeked
+// signal as a change of a property named "Seeked".
 class ChangeRecorder : public QObject {
     Q_OBJECT
 public:
@@ -44,6 +45,7 @@ public:
 public slots:
     void propertiesChanged(const QString &interface, const QVariantMap &changed,
                            const QStringList &invalidated);
+    void seeked(qlonglong position);
 
 private:
     QList<QVariantMap> m_changes;

@@ -10,6 +10,7 @@
 #include "support/FakeEngine.h"
 #include "support/TestSupport.h"
 #include "ui/StyledButton.h"
+#include "ui/TrackBar.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
@@ -18,6 +19,7 @@
 #include <QDBusObjectPath>
 #include <QDialog>
 #include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -186,9 +188,12 @@ TEST_F(MprisBus, NothingHappensWhileAModalBoxIsOpen) {
         EXPECT_EQ(bus.call(kMprisPlayerInterface, method, args).type(), QDBusMessage::ReplyMessage);
     }
     EXPECT_TRUE(bus.setProperty("Volume", 0.1));
+    EXPECT_TRUE(bus.setProperty("LoopStatus", "Playlist"));
+    EXPECT_TRUE(bus.setProperty("Shuffle", true));
     bus.call(kMprisRootInterface, "Quit");
     EXPECT_TRUE(engine().calls.isEmpty());
     EXPECT_FLOAT_EQ(state().volume(), 0.5f);
+    EXPECT_FALSE(state().repeat() || state().shuffle());
     EXPECT_TRUE(Form1->isVisible());
 
     box.hide();
@@ -301,9 +306,87 @@ TEST_F(MprisBus, TheRootInterfaceDescribesTheApplication) {
     const QVariantMap all = bus.allProperties(kMprisPlayerInterface);
     for (const char *name : {"CanPlay", "CanPause", "CanControl", "CanGoPrevious"})
         EXPECT_TRUE(all.value(name).toBool()) << name;
-    EXPECT_FALSE(all.value("CanSeek").toBool());
+    EXPECT_FALSE(all.value("CanSeek").toBool()) << "nothing loaded";
     EXPECT_DOUBLE_EQ(all.value("Rate").toDouble(), 1.0);
     EXPECT_EQ(all.value("Position").toLongLong(), 0);
+}
+
+TEST_F(MprisBus, SeekAndSetPositionMoveThePositionBarAsTheUserDoes) {
+    EXPECT_FALSE(bus.property("CanSeek").toBool()) << "nothing loaded";
+    perform("bPause");
+    perform("bNext"); // Second: 12.345678 s
+    ASSERT_TRUE(bus.property("CanSeek").toBool());
+    const QString track = bus.metadata().value("mpris:trackid").value<QDBusObjectPath>().path();
+    auto seek = [&](qlonglong offset) {
+        bus.call(kMprisPlayerInterface, "Seek", {QVariant::fromValue(offset)});
+    };
+    auto setPosition = [&](const QString &id, qlonglong at) {
+        bus.call(kMprisPlayerInterface, "SetPosition",
+                 {QVariant::fromValue(QDBusObjectPath(id)), QVariant::fromValue(at)});
+    };
+    const struct {
+        const char *what;
+        std::function<void()> call;
+        QStringList seeks;  // what the bar's change handler asked of the engine
+        qlonglong position; // the Position property after it, microseconds
+    } cases[] = {
+        {"5 s on", [&] { seek(5'000'000); }, {"seek 50000000"}, 5'000'000},
+        {"10 s back, held at the start", [&] { seek(-10'000'000); }, {"seek 0"}, 0},
+        {"to 3 s", [&] { setPosition(track, 3'000'000); }, {"seek 30000000"}, 3'000'000},
+        {"another track",
+         [&] { setPosition("/org/velpa/Player/Track/0", 1'000'000); },
+         {},
+         3'000'000},
+        {"before the start", [&] { setPosition(track, -1); }, {}, 3'000'000},
+        {"past the end", [&] { setPosition(track, 20'000'000); }, {}, 3'000'000},
+        {"10 s on from 3 s", [&] { seek(10'000'000); }, {"seek 123456784"}, 12'345'678},
+    };
+    for (const auto &c : cases) {
+        engine().calls.clear();
+        c.call();
+        EXPECT_EQ(engine().calls, c.seeks) << c.what;
+        EXPECT_EQ(bus.property("Position").toLongLong(), c.position) << c.what;
+    }
+    EXPECT_TRUE(state().bar.atEnd()) << "the end check moves on as after a drag to the end";
+
+    // Clients are told of every jump: from the bus, and the user's in the window.
+    ChangeRecorder changes(bus.connection());
+    setPosition(track, 1'000'000);
+    EXPECT_TRUE(changes.waitFor("Seeked", qlonglong(1'000'000)));
+    emit Form1->TrackBar1->userChanged(40'000'000.0f);
+    EXPECT_TRUE(changes.waitFor("Seeked", qlonglong(4'000'000)));
+
+    engine().media["http://h/live.mp3"] = {0, VideoSize{}, {}};
+    bus.call(kMprisPlayerInterface, "OpenUri", {"http://h/live.mp3"});
+    EXPECT_FALSE(bus.property("CanSeek").toBool()) << "a stream without a length";
+    engine().calls.clear();
+    seek(5'000'000);
+    EXPECT_EQ(engine().calls, QStringList());
+}
+
+TEST_F(MprisBus, LoopStatusAndShuffleAreTheSwitchesBothWays) {
+    ChangeRecorder changes(bus.connection());
+    EXPECT_EQ(bus.property("LoopStatus").toString(), "None");
+    EXPECT_FALSE(bus.property("Shuffle").toBool());
+
+    ASSERT_TRUE(bus.setProperty("LoopStatus", "Playlist"));
+    EXPECT_TRUE(Form2->cRepeat->isChecked());
+    ASSERT_TRUE(changes.waitFor("LoopStatus", "Playlist"));
+    bus.setProperty("LoopStatus", "Track"); // not offered: nothing changes
+    EXPECT_TRUE(Form2->cRepeat->isChecked());
+    ASSERT_TRUE(bus.setProperty("LoopStatus", "None"));
+    EXPECT_FALSE(Form2->cRepeat->isChecked());
+    ASSERT_TRUE(bus.setProperty("Shuffle", true));
+    EXPECT_TRUE(Form2->cShuffle->isChecked());
+    EXPECT_TRUE(state().shuffle());
+
+    // The user flips the switches in the window.
+    Form2->cShuffle->click();
+    ASSERT_TRUE(changes.waitFor("Shuffle", false));
+    Form2->cRepeat->click();
+    ASSERT_TRUE(changes.waitFor("LoopStatus", "Playlist"));
+    EXPECT_EQ(bus.property("LoopStatus").toString(), "Playlist");
+    EXPECT_FALSE(bus.property("Shuffle").toBool());
 }
 
 TEST_F(MprisBus, RaiseBringsTheMainWindowBack) {

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 #include "playback/PlayerState.h"
+#include "playlist/Library.h"
 #include "support/FakeDialogs.h"
 #include "support/FakeEngine.h"
 #include "support/FakeFileDialogs.h"
@@ -12,6 +13,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QDropEvent>
+#include <QFile>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
@@ -19,6 +22,12 @@
 #include <gtest/gtest.h>
 
 namespace {
+
+// A file with its folders made first.
+void Put(const QString &path, const QByteArray &bytes) {
+    QDir().mkpath(QFileInfo(path).path());
+    WriteBytes(path, bytes);
+}
 
 // What a drag source offers: local files and links as a URL list, or plain
 // text when there is no URL list.
@@ -40,7 +49,7 @@ protected:
         b = TestDocuments() + "/b.wav";
         c = TestDocuments() + "/Клип.mp4";
         for (const QString &f : {a, b, c})
-            WriteBytes(f, "x");
+            Put(f, "x");
         listFile = {"/m/first.mp3", "http://h/second.mp3"};
         WriteBytes(TestDocuments() + "/Velpa.Player.listbox.ini",
                    (listFile.join("\r\n") + "\r\n").toUtf8());
@@ -114,6 +123,8 @@ TEST_F(DragAndDrop, ALinkDroppedOnThePlaylistIsAppendedAsTheLinkWindowAddsIt) {
 
 TEST_F(DragAndDrop, ThePlaylistTakesWhatItCanPlayAndLeavesTheRest) {
     const QString missing = TestDocuments() + "/gone.mp3";
+    const QString empty = TestDocuments() + "/empty";
+    Put(empty + "/notes.txt", "x");
     const struct {
         const char *what;
         Drag drag;
@@ -125,9 +136,9 @@ TEST_F(DragAndDrop, ThePlaylistTakesWhatItCanPlayAndLeavesTheRest) {
          {{}, "http://h/1.mp3\nnot a link\nhttp://h/2.mp3"},
          {"http://h/1.mp3", "http://h/2.mp3"}},
         {"a URL list wins over its text", {{a}, "http://h/z.mp3"}, {a}},
-        {"unplayable among playable", {{missing, a, "https://h/s.mp3", TestDocuments()}, {}}, {a}},
+        {"unplayable among playable", {{missing, a, "https://h/s.mp3", empty}, {}}, {a}},
         {"https only", {{"https://h/s.mp3"}, {}}, {}},
-        {"a folder", {{TestDocuments()}, {}}, {}},
+        {"a folder without media", {{empty}, {}}, {}},
         {"a missing file", {{missing}, {}}, {}},
         {"other schemes", {{"ftp://h/a.mp3", "smb://h/a.mp3"}, {}}, {}},
         {"plain words", {{}, "hello"}, {}},
@@ -138,6 +149,86 @@ TEST_F(DragAndDrop, ThePlaylistTakesWhatItCanPlayAndLeavesTheRest) {
         EXPECT_EQ(list().allEntries(), listFile + c.appended) << c.what;
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(DragAndDrop, AFolderAddsItsMediaFilesSubFoldersIncludedInNaturalOrder) {
+    const QString music = TestDocuments() + "/Music";
+    for (const char *name :
+         {"10 ten.mp3", "2 two.MP3", "1 one.wav", "cover.jpg", "notes.txt", "Sub/3.m4v",
+          "Sub/Deeper/x.AVI", "sub/readme", ".hidden.mp3", ".shadow/y.mp3", "b.Wmv", "A.mov"})
+        Put(music + "/" + name, "x");
+    // A link back up the tree is not followed.
+    ASSERT_TRUE(QFile::link(music, music + "/Sub/loop"));
+    const QStringList inside = {
+        music + "/1 one.wav", music + "/2 two.MP3", music + "/10 ten.mp3",      music + "/A.mov",
+        music + "/b.Wmv",     music + "/Sub/3.m4v", music + "/Sub/Deeper/x.AVI"};
+    ASSERT_TRUE(drop(Form2, {{a, music, b}, {}}));
+    EXPECT_EQ(list().allEntries(), listFile + QStringList{a} + inside + QStringList{b})
+        << "each in its place in the drop";
+    EXPECT_TRUE(engine.calls.isEmpty());
+    EXPECT_FALSE(drop(Form1, {{music}, {}})) << "the main window plays files, not folders";
+}
+
+TEST_F(DragAndDrop, AnotherPlayersPlaylistAddsItsEntriesInItsOrder) {
+    const QString folder = TestDocuments() + "/Lists";
+    const QString sub = folder + "/sub";
+    for (const QString &f : {sub + "/one.mp3", sub + "/two.mp3", folder + "/Песня.mp3",
+                             TestDocuments() + "/up.mp3", folder + "/caf\u00e9.mp3"})
+        Put(f, "x");
+    const QString m3u = folder + "/mix.m3u8";
+    Put(m3u, QString("\xEF\xBB\xBF#EXTM3U\r\n"
+                     "#EXTINF:123,One\r\n"
+                     "sub/one.mp3\r\n"
+                     "\r\n"
+                     "  http://radio.example/live.mp3  \r\n"
+                     "https://secure.example/s.mp3\r\n"
+                     "rtsp://h/x\r\n"
+                     "HTTP://h/caps.mp3\r\n"
+                     "sub\\two.mp3\r\n"
+                     "../up.mp3\r\n"
+                     "gone.mp3\r\n"
+                     "C:\\Music\\win.mp3\r\n" +
+                     QUrl::fromLocalFile(folder + "/Песня.mp3").toString() + "\n" + folder +
+                     "/Песня.mp3\n")
+                 .toUtf8());
+    const QString pls = folder + "/old.PLS";
+    Put(pls, "[playlist]\nFile2=sub/two.mp3\nTitle2=Two\nfile1=sub/one.mp3\n"
+             "NumberOfEntries=2\nVersion=2\n");
+    const QString latin = folder + "/latin.m3u";
+    Put(latin, QByteArray("caf\xe9.mp3\n"));
+
+    const struct {
+        const char *what;
+        QString file;
+        QStringList entries;
+    } cases[] = {
+        {"m3u8",
+         m3u,
+         {sub + "/one.mp3", "http://radio.example/live.mp3", sub + "/two.mp3",
+          TestDocuments() + "/up.mp3", folder + "/Песня.mp3", folder + "/Песня.mp3"}},
+        {"pls, by its numbers", pls, {sub + "/one.mp3", sub + "/two.mp3"}},
+        {"m3u in Latin-1", latin, {folder + "/caf" + QChar(0xe9) + ".mp3"}},
+    };
+    for (const auto &c : cases) {
+        list().setEntries(listFile, TextEncoding::Plain);
+        ASSERT_TRUE(drop(Form2, {{c.file, a}, {}})) << c.what;
+        EXPECT_EQ(list().allEntries(), listFile + c.entries + QStringList{a}) << c.what;
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST(NaturalOrder, NumbersByTheirValueLettersWithoutCase) {
+    const struct {
+        const char *a, *b;
+        bool less;
+    } cases[] = {
+        {"2", "10", true},       {"10", "2", false}, {"track 9.mp3", "Track 10.mp3", true},
+        {"a", "B", true},        {"B", "a", false},  {"x2y", "x2z", true},
+        {"x", "x1", true},       {"007", "8", true}, {"Sub/3", "Sub/Deeper/x", true},
+        {"same", "same", false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(NaturalLess(c.a, c.b), c.less) << c.a << " < " << c.b;
 }
 
 TEST_F(DragAndDrop, DropsWhileASearchIsInEffectShowTheMatchingRows) {

@@ -10,12 +10,14 @@
 #include "ui/TrackBar.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/Unit4.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <gtest/gtest.h>
 
 namespace {
@@ -44,6 +46,17 @@ protected:
         QApplication::sendEvent(target, &press);
         QKeyEvent release(QEvent::KeyRelease, k, Qt::NoModifier, k == Qt::Key_Space ? " " : "");
         QApplication::sendEvent(target, &release);
+    }
+    // A command key, as the window's shortcut fires it.
+    static void command(const QKeySequence &keys) {
+        int found = 0;
+        for (QShortcut *s : Form1->findChildren<QShortcut *>()) {
+            if (s->key() == keys) {
+                ++found;
+                emit s->activated();
+            }
+        }
+        EXPECT_EQ(found, 1) << keys.toString().toStdString();
     }
 };
 
@@ -138,6 +151,80 @@ TEST_F(MainWindow, AnOpenErrorIsReportedAndTheProgramGoesOn) {
     EXPECT_EQ(dialogs.shown, QStringList{"report: " + engine.media[song].error});
     EXPECT_EQ(engine.calls, QStringList({"stop", "clear", "open " + song}));
     EXPECT_TRUE(Form1->isVisible());
+}
+
+TEST_F(MainWindow, PageKeysPressRewindAndForwardAndADisabledButtonStaysInert) {
+    const QString second = TestDocuments() + "/Second.mp3";
+    WriteBytes(second, "x");
+    Form1->state().list.setEntries({song, second}, TextEncoding::Plain);
+    Form1->bPause->click();
+    ASSERT_EQ(engine.fileName(), song);
+
+    command(QKeySequence(Qt::Key_PageDown));
+    EXPECT_EQ(engine.fileName(), second);
+    Form1->Timer1Timer(); // the last row without repeat: forward is disabled
+    ASSERT_FALSE(Form1->bNext->isEnabled());
+    engine.calls.clear();
+    command(QKeySequence(Qt::Key_PageDown));
+    EXPECT_EQ(engine.calls, QStringList()) << "a disabled button does nothing";
+    command(QKeySequence(Qt::Key_PageUp));
+    EXPECT_EQ(engine.fileName(), song);
+}
+
+TEST_F(MainWindow, CtrlOAndCtrlUOpenAFileAndTheLinkWindow) {
+    files.file = TestDocuments() + "/Clip.mp4";
+    command(QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(engine.fileName(), files.file);
+    command(QKeySequence(Qt::CTRL | Qt::Key_U));
+    EXPECT_TRUE(Form4->isVisible());
+    EXPECT_EQ(Form4->windowTitle(), "Открыть ссылку");
+}
+
+TEST_F(MainWindow, LeftAndRightSeekFiveSecondsThroughThePositionBar) {
+    command(QKeySequence(Qt::Key_Right));
+    EXPECT_EQ(Form1->state().bar.value(), 0.0f) << "nothing loaded: the bar stays";
+    files.file = TestDocuments() + "/Clip.mp4";
+    engine.media[files.file] = {200'000'000, {320, 240}, {}}; // 20 s
+    Form1->bOpen->click();
+    struct Case {
+        MediaTime at;
+        Qt::Key key;
+        QStringList seeks;
+    } cases[] = {
+        {100'000'000, Qt::Key_Right, {"seek 150000000"}},
+        {100'000'000, Qt::Key_Left, {"seek 50000000"}},
+        {30'000'000, Qt::Key_Left, {"seek 0"}},           // not before the start
+        {0, Qt::Key_Left, {}},                            // already there: no move
+        {180'000'000, Qt::Key_Right, {"seek 200000000"}}, // up to the end
+    };
+    for (const Case &c : cases) {
+        engine.advanceTo(c.at);
+        Form1->Timer1Timer();
+        engine.calls.clear();
+        command(QKeySequence(c.key));
+        EXPECT_EQ(engine.calls, c.seeks) << c.at;
+    }
+    // The end reached by the key is an end as a drag there is one.
+    EXPECT_TRUE(Form1->state().bar.atEnd());
+}
+
+TEST_F(MainWindow, UpAndDownStepTheVolumeByWholePercents) {
+    // The volume bar holds 1 minus the volume.
+    struct Case {
+        float bar;
+        Qt::Key key;
+        float after;
+    } cases[] = {
+        {0.5f, Qt::Key_Up, 0.45f},   {0.5f, Qt::Key_Down, 0.55f}, {0.333f, Qt::Key_Up, 0.28f},
+        {0.02f, Qt::Key_Up, 0.0f},   {0.0f, Qt::Key_Up, 0.0f},    {1.0f, Qt::Key_Down, 1.0f},
+        {0.97f, Qt::Key_Down, 1.0f},
+    };
+    for (const Case &c : cases) {
+        Form1->state().setVolume(c.bar);
+        command(QKeySequence(c.key));
+        EXPECT_FLOAT_EQ(Form1->state().volume(), c.after) << c.bar << " " << c.key;
+        EXPECT_FLOAT_EQ(engine.volume(), 1.0f - c.after);
+    }
 }
 
 } // namespace

@@ -164,7 +164,8 @@ def work_area():
 class Player:
     """One run of the real player in a home of its own."""
 
-    def __init__(self, home, args=(), path=None):
+    def __init__(self, home, args=(), path=None, extra=None):
+        """extra: environment variables set over the defaults."""
         self.home = home
         self.documents = os.path.join(home, "Documents")
         os.makedirs(self.documents, exist_ok=True)
@@ -178,6 +179,7 @@ class Player:
                    DBUS_SESSION_BUS_ADDRESS="unix:path=" + os.path.join(home, "no-bus"))
         if path:
             env["PATH"] = path + os.pathsep + env.get("PATH", "")
+        env.update(extra or {})
         self.log = open(os.path.join(home, "player.log"), "ab")
         self.process = subprocess.Popen([PLAYER, *args], env=env, stdout=self.log,
                                         stderr=subprocess.STDOUT)
@@ -280,8 +282,8 @@ class PlayerTest(unittest.TestCase):
             return bool(result.failures or result.errors)
         return any(exc for _, exc in errors)
 
-    def start(self, args=(), path=None):
-        p = Player(self.home, args, path)
+    def start(self, args=(), path=None, extra=None):
+        p = Player(self.home, args, path, extra)
         self.players.append(p)
         return p
 

@@ -4,7 +4,9 @@ the fixed frame, and the playlist window under the mouse and the keyboard.
 """
 
 import os
+import struct
 import unittest
+import wave
 
 from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, PlayerTest, read_settings,
                    settings_text, settle, wait_until, work_area, xdo)
@@ -235,6 +237,77 @@ class PlaylistWindow(PlayerTest):
         settle(0.5)
         with open(self.opened) as f:
             self.assertEqual(f.read().split(), ["http://velpa.example.org"])
+
+
+def silence(path, seconds):
+    """A quiet WAV file long enough that no entry ends during a test."""
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(1)
+        w.setframerate(8000)
+        w.writeframes(struct.pack("B", 128) * (8000 * seconds))
+
+
+class Keyboard(PlayerTest):
+    """The main window's commands and the playlist window's controls from the
+    keyboard alone, the main window's 100 ms tick running all along."""
+
+    def setUp(self):
+        super().setUp()
+        self.rows = []
+        for name in ("first", "second", "third"):
+            path = os.path.join(self.home, name + ".wav")
+            silence(path, 60)
+            self.rows.append(path)
+        self.documents({SETTINGS: settings_text(Form={"Top": 100, "Left": 100},
+                                                List={"Top": 150, "Left": 150, "Volume": "0.5"}),
+                        PLAYLIST: ("\n".join(self.rows) + "\n").encode()})
+        self.p = self.start()
+        self.main = self.p.main
+
+    def test_tab_reaches_the_buttons_past_the_play_button(self):
+        # Tab order: position bar, page, URL, play/pause, rewind, forward,
+        # volume bar, information, exit. The tick focuses play/pause at start.
+        settle(0.5)
+        self.main.key("shift+Tab")
+        settle(0.5)  # several ticks: the focus stays where Tab put it
+        self.main.key("Return")
+        link = wait_until(lambda: self.p.window("Открыть ссылку"), "the URL button")
+        link.key("Escape")
+        wait_until(lambda: not self.p.window("Открыть ссылку"), "the link window closes")
+        # Back in the main window the URL button still has the focus.
+        self.main.key(*["Tab"] * 5)
+        settle(0.5)
+        self.main.key("Return")
+        wait_until(lambda: self.p.window("Информация"), "the information button")
+
+    def test_command_keys(self):
+        self.main.key("Return")  # the focused play/pause button starts the first row
+        wait_until(lambda: "first" in self.main.title(), "the first row plays")
+        for key, row in (("Next", "second"), ("Next", "third"), ("Prior", "second")):
+            with self.subTest(key=key, row=row):
+                self.main.key(key)
+                wait_until(lambda: row in self.main.title(), f"{key} plays {row}")
+        self.main.key("ctrl+u")
+        link = wait_until(lambda: self.p.window("Открыть ссылку"), "Ctrl+U opens the link window")
+        link.key("Escape")
+        wait_until(lambda: not self.p.window("Открыть ссылку"), "the link window closes")
+        self.main.key("Up", "Up", "Up", "Down")  # 50 % louder by 15, quieter by 5
+        self.main.key("ctrl+q")
+        self.assertEqual(self.p.wait_exit(), 0)
+        volume = read_settings(self.p.read(SETTINGS))["List", "Volume"]
+        self.assertAlmostEqual(float(volume.replace(",", ".")), 0.4, places=4)
+
+    def test_tab_in_the_playlist_window_goes_as_its_controls_lie(self):
+        self.main.key("F12")
+        playlist = wait_until(lambda: self.p.window(LIST_TITLE), "the playlist window")
+        settle()
+        playlist.click(300, 18)  # the search box
+        # list, add files, add link, delete, clear, then the two switches
+        playlist.key(*["Tab"] * 6, "space", "Tab", "space", "Tab", "Return")
+        wait_until(lambda: not self.p.window(LIST_TITLE), "its exit button hides it")
+        values = read_settings(self.p.read(SETTINGS))
+        self.assertEqual((values["List", "Repeat"], values["List", "Shuffle"]), ("1", "1"))
 
 
 if __name__ == "__main__":
