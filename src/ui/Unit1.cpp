@@ -301,6 +301,7 @@ void TForm1::showEvent(QShowEvent *event) {
 }
 
 void TForm1::moveFrame(int left, int top) {
+    m_place.asked(QPoint(left, top));
     if (left == x() && top == y())
         return; // the same place is no move
     m_centring = false;
@@ -323,6 +324,7 @@ void TForm1::centreFrame() {
         const QSize frame = frameGeometry().size();
         move(area.x() + (area.width() - frame.width()) / 2,
              area.y() + (area.height() - frame.height()) / 2);
+        m_place.asked(pos());
     }
 }
 

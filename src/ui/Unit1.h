@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WindowPlace.h"
+
 #include <QWidget>
 #include <exception>
 #include <utility>
@@ -31,11 +33,12 @@ public:
     // Sets the window's height, frame included, as a video start asks.
     void setFrameHeight(int height);
 
-    // Frame position in screen pixels, as the settings file keeps it.
-    int top() const { return y(); }
-    int left() const { return x(); }
-    void setTop(int top) { moveFrame(x(), top); }
-    void setLeft(int left) { moveFrame(left, y()); }
+    // Frame position in screen pixels, as the settings file keeps it (see
+    // KeptPosition for a window system that tells none).
+    int top() const { return m_place.read(pos()).y(); }
+    int left() const { return m_place.read(pos()).x(); }
+    void setTop(int top) { moveFrame(left(), top); }
+    void setLeft(int left) { moveFrame(left, top()); }
 
     // The first showing's place: the frame centred on the screen's work
     // area. The frame's size is known only once the window manager has
@@ -119,6 +122,7 @@ private:
 
     bool m_shownOnce = false;
     bool m_centring = false;
+    KeptPosition m_place;
     std::exception_ptr m_restoreError;
 
     BorderStyle m_borderStyle = BorderStyle::Sizeable;
