@@ -2,13 +2,14 @@
 # Installs the Debian packages (Debian 12 or 13) that a task needs.
 #   install-deps.sh [SET...]      SET: run (the default), test, bench, package
 #
-#   run      building and running the player: compiler, CMake, Ninja, Qt,
-#            libmpv, the OpenGL drivers and a font
+#   run      building and running the player: compiler, CMake, Ninja, Qt
+#            with its Wayland platform, libmpv, the OpenGL drivers and a font
 #   bench    run, plus Google Benchmark, Xvfb, the X probe's headers, ffmpeg
 #            and mpv to compare with
 #   package  run, plus what CPack's Debian generator and lintian need
 #   test     everything above, plus GoogleTest, the window manager and X tools
-#            of the real-window tests, the desktop validators, D-Bus, clang
+#            of the real-window tests, the Wayland compositor (weston) of the
+#            Wayland tests, the desktop validators, D-Bus, clang
 #            with its sanitizer and fuzzer runtimes, and MinGW and Wine for the
 #            test that holds the settings file against Windows' profile functions
 #
@@ -21,6 +22,7 @@ set -euo pipefail
 run=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools 'libqt6opengl6-dev|qt6-base-dev' libgl-dev qt6-svg-dev
+  qt6-wayland
   libmpv-dev libxcb1-dev
   libgl1-mesa-dri fonts-dejavu-core
 )
@@ -33,6 +35,7 @@ test=(
   "${bench[@]}" "${package[@]}"
   libgtest-dev
   openbox x11-utils xdotool imagemagick
+  weston
   dbus desktop-file-utils appstream
   clang libclang-rt-dev llvm
   gcc-mingw-w64-x86-64 wine64
