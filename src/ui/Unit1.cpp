@@ -464,6 +464,12 @@ void TForm1::fixRestoredFrame() {
 
 void TForm1::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    // The compositor's answers to a full-screen switch come as resizes; the
+    // whole window is painted once more after each, so that no control keeps
+    // what the surface held before (under weston the tool bar was seen to stay
+    // black, only the controls that repaint by themselves coming back).
+    if (m_switchedAt.isValid() && !m_switchedAt.hasExpired(kSwitchSettleMs))
+        QTimer::singleShot(0, this, [this] { update(); });
     if (m_fixOnceRestored.isValid() && size() == m_fixOnceRestored)
         fixRestoredFrame();
 }
@@ -471,6 +477,7 @@ void TForm1::resizeEvent(QResizeEvent *event) {
 void TForm1::setFullScreenSwitch(bool on) {
     if (on == m_fullScreenSwitch)
         return;
+    m_switchedAt.start();
     if (on) {
         m_savedBorder = m_borderStyle;
         m_savedMaximized = windowState() & Qt::WindowMaximized;

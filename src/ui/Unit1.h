@@ -2,6 +2,7 @@
 
 #include "ui/WindowPlace.h"
 
+#include <QElapsedTimer>
 #include <QWidget>
 #include <exception>
 #include <utility>
@@ -133,6 +134,10 @@ private:
     QSize m_savedSize;       // invalid when entered from a maximized window
     QSize m_fixOnceRestored; // the fixed frame's size, waiting for the window manager
     QSize m_restoreSize; // the normal size full screen gave back
+    // When full screen was last switched: the resizes that follow for a
+    // while are the compositor's answer.
+    QElapsedTimer m_switchedAt;
+    static constexpr int kSwitchSettleMs = 3000;
 
     Player &m_player;
     PlayerState &m_state;
