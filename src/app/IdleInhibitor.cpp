@@ -13,6 +13,8 @@ namespace {
 const QString kApplication = QStringLiteral("Velpa Player");
 const QString kReason = QStringLiteral("Воспроизводится видео");
 
+// How long an answer may take; the end of the program may wait for one.
+constexpr int kAnswerTimeoutMs = 5000;
 // How long the last release at the end may hold up the program's exit.
 constexpr int kFinalReleaseTimeoutMs = 2000;
 
@@ -87,7 +89,7 @@ void IdleInhibitor::ask(Held by) {
         call << kApplication << kReason;
     }
     m_pendingKind = by;
-    m_pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call), this);
+    m_pending = new QDBusPendingCallWatcher(m_bus.asyncCall(call, kAnswerTimeoutMs), this);
     connect(m_pending, &QDBusPendingCallWatcher::finished, this,
             [this](QDBusPendingCallWatcher *watcher) {
                 answered(watcher);
