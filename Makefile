@@ -46,11 +46,11 @@ SANITIZE_ENV = ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1 \
 	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 # Some tests run the real video and sound outputs under Xvfb: the video
 # view, the long run of starts, the installed package's player, and the real
-# player under a window manager. Mesa, SDL and ALSA plug-ins leak there,
-# partly from modules already unloaded at exit, which no suppression can
-# name. Those run with every check but the leak check (the long run measures
+# player under a window manager and under weston. Mesa, SDL and ALSA plug-ins
+# leak there, partly from modules already unloaded at exit, which no
+# suppression can name. Those run with every check but the leak check (the long run measures
 # what the player keeps on its own).
-SANITIZE_NO_LEAK_CHECK = MpvView.ShowsVideo|LongRuns.StartsOnAnXServer|Desktop.PackageInstallsAndStarts|RealX\..*
+SANITIZE_NO_LEAK_CHECK = MpvView.ShowsVideo|LongRuns.StartsOnAnXServer|Desktop.PackageInstallsAndStarts|RealX\..*|Wayland\..*
 # The window-manager test's leaks are read with full stacks: Qt 6.8's xcb
 # platform leaks a D-Bus call watcher it starts for the desktop portal's
 # settings, and only a full stack names it for its suppression (Qt's

@@ -2,15 +2,16 @@
 # Installs the Debian packages (Debian 12 or 13) that a task needs.
 #   install-deps.sh [SET...]      SET: run (the default), test, bench, package
 #
-#   run      building and running the player: compiler, CMake, Ninja, Qt,
-#            libmpv, the OpenGL drivers and a font
+#   run      building and running the player: compiler, CMake, Ninja, Qt
+#            with its Wayland platform, libmpv, the OpenGL drivers and a font
 #   bench    run, plus Google Benchmark, Xvfb, the X probe's headers, ffmpeg
 #            and mpv to compare with
 #   package  run, plus what CPack's Debian generator and lintian need
 #   test     everything above, plus GoogleTest, the window manager and X tools
-#            of the real-window tests, the desktop validators, D-Bus, AT-SPI
-#            with its Python binding for the screen-reader test, playerctl
-#            for the media-controls test, clang
+#            of the real-window tests, the Wayland compositor (weston) of the
+#            Wayland tests, the desktop validators, D-Bus, AT-SPI with its
+#            Python binding for the screen-reader test, playerctl for the
+#            media-controls test, clang
 #            with its sanitizer and fuzzer runtimes, and MinGW and Wine for the
 #            test that holds the settings file against Windows' profile functions
 #
@@ -23,6 +24,7 @@ set -euo pipefail
 run=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools 'libqt6opengl6-dev|qt6-base-dev' libgl-dev qt6-svg-dev
+  qt6-wayland
   libmpv-dev libxcb1-dev
   libgl1-mesa-dri fonts-dejavu-core
 )
@@ -35,6 +37,7 @@ test=(
   "${bench[@]}" "${package[@]}"
   libgtest-dev
   openbox x11-utils xdotool imagemagick
+  weston
   dbus desktop-file-utils appstream
   at-spi2-core python3-pyatspi playerctl
   clang libclang-rt-dev llvm

@@ -1,5 +1,6 @@
 #include "app/Application.h"
 
+#include "app/IdleInhibitor.h"
 #include "app/Mpris.h"
 #include "app/OpenWith.h"
 #include "engine/MpvEngine.h"
@@ -104,6 +105,9 @@ int RunPlayer(int argc, char **argv) {
         // the player simply goes without them.
         Mpris mpris(*Form1);
         mpris.publish(QDBusConnection::sessionBus());
+        // No screen saver or idle lock while a video plays.
+        IdleInhibitor inhibitor(Form1->state(), Form1->player().engine(),
+                                QDBusConnection::sessionBus());
         PlayArgumentsOnceStarted(app.arguments().mid(1), QDir::currentPath());
         app.exec();
     }

@@ -399,6 +399,7 @@ void TForm1::showEvent(QShowEvent *event) {
 }
 
 void TForm1::moveFrame(int left, int top) {
+    m_place.asked(QPoint(left, top));
     if (left == x() && top == y())
         return; // the same place is no move
     m_centring = false;
@@ -421,6 +422,7 @@ void TForm1::centreFrame() {
         const QSize frame = frameGeometry().size();
         move(area.x() + (area.width() - frame.width()) / 2,
              area.y() + (area.height() - frame.height()) / 2);
+        m_place.asked(pos());
     }
 }
 
@@ -560,6 +562,12 @@ void TForm1::fixRestoredFrame() {
 
 void TForm1::resizeEvent(QResizeEvent *event) {
     QWidget::resizeEvent(event);
+    // The compositor's answers to a full-screen switch come as resizes; the
+    // whole window is painted once more after each, so that no control keeps
+    // what the surface held before (under weston the tool bar was seen to stay
+    // black, only the controls that repaint by themselves coming back).
+    if (m_switchedAt.isValid() && !m_switchedAt.hasExpired(kSwitchSettleMs))
+        QTimer::singleShot(0, this, [this] { update(); });
     if (m_fixOnceRestored.isValid() && size() == m_fixOnceRestored)
         fixRestoredFrame();
 }
@@ -567,6 +575,7 @@ void TForm1::resizeEvent(QResizeEvent *event) {
 void TForm1::setFullScreenSwitch(bool on) {
     if (on == m_fullScreenSwitch)
         return;
+    m_switchedAt.start();
     if (on) {
         m_savedBorder = m_borderStyle;
         m_savedMaximized = windowState() & Qt::WindowMaximized;

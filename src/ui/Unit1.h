@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ui/WindowPlace.h"
+
+#include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
 #include <exception>
@@ -32,11 +35,12 @@ public:
     // Sets the window's height, frame included, as a video start asks.
     void setFrameHeight(int height);
 
-    // Frame position in screen pixels, as the settings file keeps it.
-    int top() const { return y(); }
-    int left() const { return x(); }
-    void setTop(int top) { moveFrame(x(), top); }
-    void setLeft(int left) { moveFrame(left, y()); }
+    // Frame position in screen pixels, as the settings file keeps it (see
+    // KeptPosition for a window system that tells none).
+    int top() const { return m_place.read(pos()).y(); }
+    int left() const { return m_place.read(pos()).x(); }
+    void setTop(int top) { moveFrame(left(), top); }
+    void setLeft(int left) { moveFrame(left, top()); }
 
     // The first showing's place: the frame centred on the screen's work
     // area. The frame's size is known only once the window manager has
@@ -130,6 +134,7 @@ private:
 
     bool m_shownOnce = false;
     bool m_centring = false;
+    KeptPosition m_place;
     std::exception_ptr m_restoreError;
 
     BorderStyle m_borderStyle = BorderStyle::Sizeable;
@@ -140,6 +145,10 @@ private:
     QSize m_savedSize;       // invalid when entered from a maximized window
     QSize m_fixOnceRestored; // the fixed frame's size, waiting for the window manager
     QSize m_restoreSize; // the normal size full screen gave back
+    // When full screen was last switched: the resizes that follow for a
+    // while are the compositor's answer.
+    QElapsedTimer m_switchedAt;
+    static constexpr int kSwitchSettleMs = 3000;
 
     // The control the user last went to with Tab, which the tick leaves
     // focused; any other focus goes back to the play button.

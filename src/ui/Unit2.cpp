@@ -278,13 +278,14 @@ void TForm2::moveBeforeShow(int left, int top) {
     if (!m_shownOnce && (left != x() || top != y()))
         m_movedBeforeShow = true;
     move(left, top);
+    m_place.asked(QPoint(left, top));
 }
 
 void TForm2::setTop(int top) {
-    moveBeforeShow(x(), top);
+    moveBeforeShow(left(), top);
 }
 void TForm2::setLeft(int left) {
-    moveBeforeShow(left, y());
+    moveBeforeShow(left, top());
 }
 
 void TForm2::showEvent(QShowEvent *event) {
@@ -295,6 +296,7 @@ void TForm2::showEvent(QShowEvent *event) {
             const QRect main = Form1->frameGeometry();
             const QRect mine = frameGeometry();
             move(main.center() - QPoint(mine.width() / 2, mine.height() / 2));
+            m_place.asked(pos());
         }
     }
     QWidget::showEvent(event);

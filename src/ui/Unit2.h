@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ui/WindowPlace.h"
+
 #include <QCheckBox>
 #include <QListView>
 #include <QWidget>
@@ -65,9 +67,10 @@ public:
     PlayerState &state() { return m_state; }
 
     // Frame position in screen pixels. A move made before the first showing
-    // is honoured there in place of centring over the main window.
-    int top() const { return y(); }
-    int left() const { return x(); }
+    // is honoured there in place of centring over the main window. See
+    // KeptPosition for a window system that tells none.
+    int top() const { return m_place.read(pos()).y(); }
+    int left() const { return m_place.read(pos()).x(); }
     void setTop(int top);
     void setLeft(int left);
 
@@ -116,6 +119,7 @@ private:
     PlayerState &m_state;
     bool m_shownOnce = false;
     bool m_movedBeforeShow = false;
+    KeptPosition m_place{QPoint(kDesignLeft, kDesignTop)};
     bool m_syncingSelection = false;
 };
 

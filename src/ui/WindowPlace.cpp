@@ -1,0 +1,7 @@
+#include "ui/WindowPlace.h"
+
+#include <QGuiApplication>
+
+bool WindowSystemTellsPositions() {
+    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}

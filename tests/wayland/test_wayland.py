@@ -1,0 +1,277 @@
+"""The real player as a Wayland client, as Debian's default desktop runs it.
+
+run-under-weston.sh starts weston inside Xvfb and runs these tests on a
+private session bus (dbus-run-session). Keys go in through XTEST into
+weston's window, which hands them to the Wayland client that has the focus;
+what is on the screen comes back from the X server's root window, where
+weston draws what it composed. A Wayland client learns nothing of where its
+windows stand, so the tests look at the screen as a whole.
+"""
+
+import os
+import re
+import subprocess
+import sys
+import time
+import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "xvfb"))
+from realx import (PLAYER, PLAYLIST, SETTINGS, PlayerTest, read_settings,  # noqa: E402
+                   settings_text, settle, wait_until, xdo)
+
+MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
+FAKE_IDLE = os.environ.get("VELPA_FAKE_IDLE_SERVICE", "")
+SHOTS = os.environ.get("VELPA_SHOTS", "")
+
+
+def media(name):
+    return os.path.join(MEDIA, name)
+
+
+class Shot:
+    """A picture of the whole screen, kept as a PPM file."""
+    count = 0
+
+    def __init__(self, folder):
+        Shot.count += 1
+        self.path = os.path.join(folder, f"shot-{Shot.count}.ppm")
+        subprocess.run(["import", "-window", "root", "-depth", "8", self.path], check=True,
+                       capture_output=True)
+
+    def colourful(self):
+        """How many pixels are of strong colour: a test picture, not the
+        grey desktop or the player's dark controls."""
+        out = subprocess.run(["convert", self.path, "-colorspace", "HSL", "-channel", "G",
+                              "-separate", "+channel", "-threshold", "60%",
+                              "-format", "%[fx:round(mean*w*h)]", "info:"],
+                             capture_output=True, text=True, check=True).stdout
+        return int(out.strip())
+
+    def brightness(self):
+        """The mean of all pixels, 0 (black) to 1 (white)."""
+        out = subprocess.run(["convert", self.path, "-colorspace", "Gray", "-format",
+                              "%[fx:mean]", "info:"], capture_output=True, text=True,
+                             check=True).stdout
+        return float(out.strip())
+
+    def differs_from(self, other):
+        """How many pixels differ clearly from the other picture's."""
+        out = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%", self.path, other.path,
+                              "null:"], capture_output=True, text=True)
+        m = re.match(r"\s*(\d+)", out.stderr)
+        if not m:
+            raise AssertionError("compare failed: " + out.stderr)
+        return int(m.group(1))
+
+    def keep(self, name):
+        if SHOTS:
+            os.makedirs(SHOTS, exist_ok=True)
+            subprocess.run(["convert", self.path, os.path.join(SHOTS, name + ".png")],
+                           check=True)
+
+
+def dbus_call(dest, path, method, *args):
+    """A method call on the test's session bus; its printed reply."""
+    out = subprocess.run(["dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+                          f"--dest={dest}", path, method, *args],
+                         capture_output=True, text=True)
+    return out.stdout if out.returncode == 0 else None
+
+
+class WaylandPlayer:
+    """One run of the real player on weston, in a home of its own."""
+
+    def __init__(self, home, args=()):
+        self.home = home
+        self.documents = os.path.join(home, "Documents")
+        os.makedirs(self.documents, exist_ok=True)
+        env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
+        # No X display to fall back to: the player runs on Wayland or not at all.
+        env.update(HOME=home, QT_QPA_PLATFORM="wayland", LANG="C.UTF-8", LC_ALL="")
+        self.log = open(os.path.join(home, "player.log"), "ab")
+        self.process = subprocess.Popen([PLAYER, *args], env=env, stdout=self.log,
+                                        stderr=subprocess.STDOUT)
+        wait_until(lambda: dbus_call("org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+                                     "org.freedesktop.DBus.Peer.Ping") is not None,
+                   "the player has started and is on the bus")
+
+    def running(self):
+        return self.process.poll() is None
+
+    def key(self, *keys):
+        """Key presses into weston's window, for the client that has the focus."""
+        for k in keys:
+            xdo("key", "--clearmodifiers", k)
+            settle(0.15)
+
+    def position(self):
+        """Where the media stand, in microseconds, as the media controls tell it."""
+        out = dbus_call("org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+                        "org.freedesktop.DBus.Properties.Get",
+                        "string:org.mpris.MediaPlayer2.Player", "string:Position")
+        m = re.search(r"int64 (\d+)", out or "")
+        return int(m.group(1)) if m else 0
+
+    def wait_playing(self):
+        """Until the clock has moved the position bar: a pause at 0 would make
+        the next press start the entry afresh."""
+        wait_until(lambda: self.position() > 300_000, "the media play on")
+
+    def media_control(self, method):
+        """The desktop's media controls: Play, Pause (the play/pause button)."""
+        dbus_call("org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+                  "org.mpris.MediaPlayer2.Player." + method)
+
+    def quit(self):
+        """The desktop's media controls end the player, as its exit button does."""
+        dbus_call("org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+                  "org.mpris.MediaPlayer2.Quit")
+        try:
+            self.process.wait(20)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the player is still running") from None
+
+    def kill(self):
+        if self.running():
+            self.process.kill()
+            self.process.wait()
+        self.log.close()
+
+    def read(self, name):
+        with open(os.path.join(self.documents, name), "rb") as f:
+            return f.read()
+
+
+class WaylandTest(PlayerTest):
+    def setUp(self):
+        super().setUp()
+        if not os.environ.get("WAYLAND_DISPLAY"):
+            self.skipTest("not on a Wayland compositor")
+        self.shots = os.path.join(self.home, "shots")
+        os.makedirs(self.shots)
+        # Weston's window takes the keys once the pointer is over it.
+        xdo("mousemove", 640, 400)
+        # The empty desktop, once weston has drawn it (black before).
+        self.desktop = self.steady_shot("the desktop", bright=True)
+
+    def start(self, args=()):
+        p = WaylandPlayer(self.home, args)
+        self.players.append(p)
+        return p
+
+    def shot(self):
+        return Shot(self.shots)
+
+    def steady_shot(self, what, unlike=None, least=20000, bright=False):
+        """Waits until the screen has stood still for a second; with `unlike`,
+        also until it differs from that picture in `least` pixels; with
+        `bright`, until it is no longer mostly black."""
+        first = [self.shot(), time.monotonic()]
+
+        def steady():
+            now = self.shot()
+            if now.differs_from(first[0]) >= 50:
+                first[:] = [now, time.monotonic()]
+            elif (time.monotonic() - first[1] >= 1.0
+                  and (unlike is None or now.differs_from(unlike) >= least)
+                  and (not bright or now.brightness() > 0.2)):
+                return now
+            settle(0.2)
+            return None
+        return wait_until(steady, what)
+
+
+class StartAndPlay(WaylandTest):
+    def test_the_first_run_shows_the_window_and_plays_a_clip_with_its_picture(self):
+        p = self.start([media("film.mp4")])
+        playing = wait_until(lambda: (lambda s: s if s.colourful() > 20000 else None)(self.shot()),
+                             "the film's picture is on the screen")
+        playing.keep("wayland-playing")
+        self.assertTrue(p.running())
+        values = read_settings(p.read(SETTINGS))
+        self.assertEqual(values[("List", "Volume")], "0.5")
+        p.quit()
+
+
+class FullScreen(WaylandTest):
+    def setUp(self):
+        super().setUp()
+        self.p = self.start([media("film.mp4")])
+        wait_until(lambda: self.shot().colourful() > 20000, "the film plays")
+        self.p.wait_playing()
+        self.p.media_control("Pause")  # from now on the screen stands still
+        self.framed = self.steady_shot("the paused film")
+        self.framed.keep("wayland-framed")
+
+    def test_the_window_is_whole_after_every_way_back(self):
+        for way_back in ("F11", "Escape"):
+            with self.subTest(way_back=way_back):
+                self.p.key("F11")
+                full = self.steady_shot("full screen", unlike=self.framed)
+                self.assertGreater(full.colourful(), self.framed.colourful(),
+                                   "the picture fills the screen")
+                # The bars hide themselves after five seconds in full screen.
+                self.steady_shot("the bars hidden", unlike=full, least=5000)
+                self.p.key(way_back)
+                back = self.steady_shot("framed again", unlike=full)
+                back.keep(f"wayland-back-by-{way_back}")
+                # The title may move by a few pixels in the compositor's
+                # frame; a control that is not painted again is far larger.
+                self.assertLess(back.differs_from(self.framed), 5000,
+                                "the window looks as it did before full screen")
+
+
+class PlaylistWindow(WaylandTest):
+    def test_f12_shows_and_closes_the_playlist_window_and_the_positions_read_stay(self):
+        stored = {"Form": {"Top": 100, "Left": 200}, "List": {"Top": 300, "Left": 400}}
+        self.documents({SETTINGS: settings_text(**stored),
+                        PLAYLIST: (media("film.mp4") + "\n" + media("tone.wav") + "\n").encode()})
+        p = self.start()
+        alone = self.steady_shot("the main window", unlike=self.desktop)
+        p.key("F12")
+        shown = self.steady_shot("the playlist window", unlike=alone)
+        shown.keep("wayland-playlist-window")
+        p.key("F12")  # in the playlist window, which has the focus: closes it
+        closed = self.steady_shot("the playlist window gone", unlike=shown)
+        closed.keep("wayland-playlist-window-closed")
+        self.assertLess(closed.differs_from(alone), 5000)
+        p.quit()
+        # Weston placed both windows where it liked and told the player
+        # nothing: the positions that were read are kept.
+        values = read_settings(p.read(SETTINGS))
+        for section, keys in stored.items():
+            for key, value in keys.items():
+                self.assertEqual(values[(section, key)], str(value), f"{section}/{key}")
+
+
+class IdleInhibit(WaylandTest):
+    def setUp(self):
+        super().setUp()
+        if not FAKE_IDLE:
+            self.skipTest("VELPA_FAKE_IDLE_SERVICE is not set")
+        self.service = subprocess.Popen([FAKE_IDLE, "--portal"])
+        self.addCleanup(self.service.wait)
+        self.addCleanup(self.service.kill)
+        wait_until(lambda: self.fake("Calls") is not None, "the fake portal is on the bus")
+
+    def fake(self, method):
+        return dbus_call("org.velpa.test.IdleService", "/", "org.velpa.test.IdleService." + method)
+
+    def held(self):
+        return int(re.search(r"int32 (\d+)", self.fake("Active")).group(1))
+
+    def test_the_screen_may_not_go_idle_while_the_film_plays(self):
+        p = self.start([media("film.mp4")])
+        wait_until(lambda: self.held() == 1, "the portal is asked to keep the screen on")
+        p.wait_playing()
+        p.media_control("Pause")
+        wait_until(lambda: self.held() == 0, "paused: let go")
+        p.media_control("Play")
+        wait_until(lambda: self.held() == 1, "playing again")
+        p.quit()
+        self.assertEqual(self.held(), 0, "let go at the end")
+        self.assertIn("portal Inhibit - 8", self.fake("Calls"))
+
+
+if __name__ == "__main__":
+    unittest.main()
