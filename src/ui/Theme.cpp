@@ -125,6 +125,13 @@ QSlider::handle:hover { background: #ffffff; }
 QSlider::sub-page:disabled, QSlider::add-page:vertical:disabled { background: #3a3a3a; }
 QSlider::handle:disabled { background: #606060; }
 
+/* The information window's text: Fusion shows no focus on its frame. */
+QPlainTextEdit {
+    border: 1px solid #3a3a3a;
+    border-radius: 2px;
+}
+QPlainTextEdit:focus { border-color: #6fa8dc; }
+
 QSlider#TrackBar::groove:horizontal {
     height: 6px;
     border-radius: 3px;

@@ -1,8 +1,16 @@
+#include "app/Application.h"
+#include "support/FakeDialogs.h"
+#include "support/FakeEngine.h"
 #include "ui/StyleIcons.h"
 #include "ui/StyledButton.h"
 #include "ui/Theme.h"
+#include "ui/Unit1.h"
+#include "ui/Unit2.h"
+#include "ui/Unit3.h"
+#include "ui/Unit4.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPainter>
 #include <QPushButton>
@@ -13,6 +21,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 namespace {
 
@@ -373,4 +382,54 @@ TEST_F(ThemeTest, PositionBarShowsThePlayedPartInTheHighlight) {
     const QColor rest = img.pixelColor(160, mid);
     EXPECT_NE(rest, pal.color(QPalette::Highlight));
     EXPECT_NE(rest, QColor(Qt::black));
+}
+
+namespace {
+
+// What a control looks like on the screen, with or without the focus.
+QImage Look(QWidget *w) {
+    return w->grab().toImage();
+}
+
+bool WaitUntil(const std::function<bool()> &done) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!done() && clock.elapsed() < 5000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+} // namespace
+
+// The focus frame: each control the keyboard reaches looks different while
+// it has the focus, in every window.
+TEST_F(ThemeTest, EveryControlTheKeyboardReachesShowsWhenItHasTheFocus) {
+    FakeDialogs dialogs;
+    FakeEngine engine;
+    CreateForms(&engine);
+    struct Destroy {
+        ~Destroy() { DestroyForms(); }
+    } destroy;
+    for (QWidget *form : {static_cast<QWidget *>(Form1), static_cast<QWidget *>(Form2),
+                          static_cast<QWidget *>(Form3), static_cast<QWidget *>(Form4)}) {
+        form->show();
+        form->activateWindow();
+        ASSERT_TRUE(WaitUntil([&] { return QApplication::activeWindow() == form; }))
+            << form->objectName().toStdString();
+        int looked = 0;
+        for (QWidget *w : form->findChildren<QWidget *>()) {
+            if (!(w->focusPolicy() & Qt::TabFocus) || !w->isEnabled() || !w->isVisibleTo(form))
+                continue;
+            w->setFocus(Qt::TabFocusReason);
+            ASSERT_TRUE(w->hasFocus()) << w->objectName().toStdString();
+            const QImage focused = Look(w);
+            w->clearFocus();
+            ASSERT_FALSE(w->hasFocus());
+            EXPECT_NE(focused, Look(w))
+                << form->objectName().toStdString() << " " << w->objectName().toStdString();
+            ++looked;
+        }
+        EXPECT_GT(looked, 0) << form->objectName().toStdString();
+        form->hide();
+    }
 }
