@@ -66,6 +66,7 @@ TEST(Responsive, TimersAndPutOffWorkWaitWhileWindowsPaint) {
     std::atomic<bool> release{false};
     std::thread releaser;
     {
+        const Responsive::Command command;
         inCommand = true;
         timer.start();
         widget.paints = 0;
