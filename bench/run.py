@@ -424,6 +424,10 @@ def main():
                  None),
             ]
 
+    if a.only is None:
+        import stalls  # the main window's stalls (stalls.py)
+        rows += stalls.rows(a.build, a.short)
+
     width = max(len(r[0]) for r in rows) if rows else 0
     print()
     print("%-*s  %12s  %-4s  %s" % (width, "Benchmark" + (" (short run)" if a.short else ""),

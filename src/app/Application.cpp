@@ -3,6 +3,7 @@
 #include "app/IdleInhibitor.h"
 #include "app/Mpris.h"
 #include "app/OpenWith.h"
+#include "app/Responsive.h"
 #include "engine/MpvEngine.h"
 #include "engine/MpvView.h"
 #include "engine/MpvWindowView.h"
@@ -76,9 +77,14 @@ void PlayArgumentsOnceStarted(const QStringList &arguments, const QString &worki
     const QString entry = OpenWithEntry(arguments, workingDir);
     if (entry.isEmpty())
         return;
-    // Queued, so it runs from the event loop, after everything start-up does.
+    // Queued, so it runs from the event loop, after everything start-up does,
+    // and never inside a command that keeps its windows alive.
     QMetaObject::invokeMethod(
-        Form1, [entry] { RunHandler([&] { PlayOpenedEntry(Form1->player(), entry); }); },
+        Form1,
+        [entry] {
+            Responsive::WhenIdle(
+                [entry] { RunHandler([&entry] { PlayOpenedEntry(Form1->player(), entry); }); });
+        },
         Qt::QueuedConnection);
 }
 

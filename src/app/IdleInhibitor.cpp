@@ -1,11 +1,13 @@
 #include "app/IdleInhibitor.h"
 
+#include "app/Responsive.h"
 #include "engine/MediaEngine.h"
 #include "playback/PlayerState.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
 #include <QDBusPendingReply>
+#include <QPointer>
 #include <QVariantMap>
 
 namespace {
@@ -54,6 +56,20 @@ bool IdleInhibitor::videoPlaying() const {
 }
 
 void IdleInhibitor::update() {
+    // Inside a command that keeps its windows alive the engine may be half
+    // opened: it is looked at once the command is over.
+    if (Responsive::Running()) {
+        if (!m_updatePostponed) {
+            m_updatePostponed = true;
+            Responsive::WhenIdle([self = QPointer<IdleInhibitor>(this)] {
+                if (self) {
+                    self->m_updatePostponed = false;
+                    self->update();
+                }
+            });
+        }
+        return;
+    }
     const bool wanted = videoPlaying();
     if (wanted == m_wanted)
         return;

@@ -69,6 +69,7 @@ private:
     const MediaEngine &m_engine;
     QDBusConnection m_bus;
     bool m_wanted = false;
+    bool m_updatePostponed = false; // a look put off until a command is over
     // A request is on its way; its answer decides what is held.
     QDBusPendingCallWatcher *m_pending = nullptr;
     Held m_pendingKind = Held::Nothing;

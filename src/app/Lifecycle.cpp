@@ -1,5 +1,6 @@
 #include "app/Lifecycle.h"
 
+#include "app/Responsive.h"
 #include "persistence/DocumentsFolder.h"
 #include "persistence/PlaylistFile.h"
 #include "persistence/Settings.h"
@@ -34,8 +35,11 @@ SettingsValues CurrentValues() {
     return v;
 }
 
+// The file is read and decoded on a thread of its own while the windows
+// stay alive (a million entries take a moment); the list takes it here.
 void LoadPlaylist(const QString &path) {
-    PlaylistFile::DecodedList file = PlaylistFile::LoadList(path);
+    PlaylistFile::DecodedList file =
+        Responsive::OffThread([&path] { return PlaylistFile::LoadList(path); });
     State().list.setEntryList(std::move(file.entries), file.encoding);
 }
 
@@ -45,8 +49,14 @@ void ApplySaveRule() {
     const QString path = PlaylistPath();
     const QString &search = State().list.searchText();
     const bool save = (FileExists(path) && search == kSearchPlaceholder) || search.isEmpty();
-    if (save)
-        PlaylistFile::SaveList(path, State().list.entries(), State().list.encoding());
+    if (!save)
+        return;
+    // Written on a thread of its own while the windows stay alive; nothing
+    // changes the list meanwhile, the command being still under way.
+    const EntryList &entries = State().list.entries();
+    const TextEncoding encoding = State().list.encoding();
+    Responsive::OffThread(
+        [&path, &entries, encoding] { PlaylistFile::SaveList(path, entries, encoding); });
 }
 
 void PlaylistWindowSettingsWrite() {

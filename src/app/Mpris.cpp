@@ -1,6 +1,7 @@
 #include "app/Mpris.h"
 
 #include "app/OpenWith.h"
+#include "app/Responsive.h"
 #include "engine/MediaEngine.h"
 #include "playback/Dialogs.h"
 #include "playback/Player.h"
@@ -13,6 +14,7 @@
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QDir>
+#include <QPointer>
 #include <algorithm>
 
 namespace {
@@ -190,7 +192,20 @@ bool Mpris::blocked() const {
     return QApplication::activeModalWidget() != nullptr;
 }
 
+bool Mpris::postponed(std::function<void()> again) {
+    if (!Responsive::Running())
+        return false;
+    // The object may be gone by then, with the player.
+    Responsive::WhenIdle([self = QPointer<Mpris>(this), again = std::move(again)] {
+        if (self)
+            again();
+    });
+    return true;
+}
+
 void Mpris::raise() {
+    if (postponed([this] { raise(); }))
+        return;
     if (blocked())
         return;
     m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
@@ -200,23 +215,31 @@ void Mpris::raise() {
 }
 
 void Mpris::quit() {
+    if (postponed([this] { quit(); }))
+        return;
     if (blocked())
         return;
     RunHandler([this] { m_window.bExitClick(); });
 }
 
 void Mpris::playPause() {
+    if (postponed([this] { playPause(); }))
+        return;
     if (blocked())
         return;
     RunHandler([this] { m_window.bPauseClick(); });
 }
 
 void Mpris::play() {
+    if (postponed([this] { play(); }))
+        return;
     if (playbackStatus() != kPlaying)
         playPause();
 }
 
 void Mpris::pause() {
+    if (postponed([this] { pause(); }))
+        return;
     if (playbackStatus() == kPlaying)
         playPause();
 }
@@ -228,6 +251,8 @@ void Mpris::stop() {
 }
 
 void Mpris::next() {
+    if (postponed([this] { next(); }))
+        return;
     // A disabled button takes no click.
     if (blocked() || !canGoNext())
         return;
@@ -235,12 +260,16 @@ void Mpris::next() {
 }
 
 void Mpris::previous() {
+    if (postponed([this] { previous(); }))
+        return;
     if (blocked())
         return;
     RunHandler([this] { m_window.bPreviousClick(); });
 }
 
 void Mpris::openUri(const QString &uri) {
+    if (postponed([this, uri] { openUri(uri); }))
+        return;
     if (blocked())
         return;
     const QString entry = EntryFromArgument(uri, QDir::currentPath());
@@ -284,6 +313,8 @@ double Mpris::volume() const {
 }
 
 void Mpris::setVolume(double volume) {
+    if (postponed([this, volume] { setVolume(volume); }))
+        return;
     if (blocked())
         return;
     const float value = float(1.0 - std::clamp(volume, 0.0, 1.0));
@@ -311,6 +342,8 @@ void Mpris::moveBar(double position) {
 }
 
 void Mpris::seek(qlonglong offset) {
+    if (postponed([this, offset] { seek(offset); }))
+        return;
     if (blocked() || !canSeek())
         return;
     // Microseconds to the bar's 100 ns units. Past the end the bar stands at
@@ -319,6 +352,8 @@ void Mpris::seek(qlonglong offset) {
 }
 
 void Mpris::setPosition(const QString &track, qlonglong position) {
+    if (postponed([this, track, position] { setPosition(track, position); }))
+        return;
     if (blocked() || !canSeek() || track != trackId())
         return;
     const double target = double(position) * 10.0;
@@ -332,6 +367,8 @@ QString Mpris::loopStatus() const {
 }
 
 void Mpris::setLoopStatus(const QString &status) {
+    if (postponed([this, status] { setLoopStatus(status); }))
+        return;
     if (blocked() || (status != QLatin1String("Playlist") && status != QLatin1String("None")))
         return;
     const bool on = status == QLatin1String("Playlist");
@@ -343,6 +380,8 @@ bool Mpris::shuffle() const {
 }
 
 void Mpris::setShuffle(bool on) {
+    if (postponed([this, on] { setShuffle(on); }))
+        return;
     if (blocked())
         return;
     RunHandler([&] { m_window.state().setShuffle(on); });

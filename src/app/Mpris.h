@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantMap>
+#include <functional>
 
 class TForm1;
 
@@ -72,6 +73,10 @@ signals:
 
 private:
     bool blocked() const;
+    // A call that comes while a command runs (the bus is served while the
+    // windows are kept alive) is carried out once that command is over, with
+    // its arguments copied into `again`. True when it was put off.
+    bool postponed(std::function<void()> again);
     QString trackId() const;
     void moveBar(double position); // media time units
     // Tells the bus which properties changed since it was last told.

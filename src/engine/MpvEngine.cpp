@@ -1,6 +1,7 @@
 #include "engine/MpvEngine.h"
 
 #include "app/Errors.h"
+#include "app/Responsive.h"
 #include "engine/MpvLibrary.h"
 
 #include <QDir>
@@ -48,6 +49,8 @@ namespace {
 constexpr auto kOpenDeadline = 30s;
 // mpv's network-timeout, set below.
 constexpr auto kNetworkTimeout = 10s;
+// How often open() lets the windows paint and answer while it waits.
+constexpr auto kKeepAliveEvery = 20ms;
 // How long the position may read the old one after a seek was answered.
 constexpr auto kSeekSettleTime = 1s;
 
@@ -277,8 +280,10 @@ MpvEngine::MpvEngine(Options options, QObject *parent) : MediaEngine(parent), m_
 void MpvEngine::start() {
     if (m_mpv)
         return;
+    // Loading libmpv and starting its core take a good part of a second; both
+    // run off the GUI thread, which keeps the windows alive meanwhile.
     QString missing;
-    if (!LoadMpvLibrary(&missing))
+    if (!Responsive::OffThread([&missing] { return LoadMpvLibrary(&missing); }))
         throw AppError(QStringLiteral("Cannot start the media engine. %1").arg(missing));
     // mpv_create() refuses to work unless numbers are parsed the C way, and
     // QApplication has just set the user's locale (de_DE and the like).
@@ -338,7 +343,7 @@ void MpvEngine::start() {
                                .arg(QLatin1String(name), QString::fromUtf8(mpv_error_string(rc))));
         }
     }
-    if (const int rc = mpv_initialize(m_mpv); rc < 0) {
+    if (const int rc = Responsive::OffThread([this] { return mpv_initialize(m_mpv); }); rc < 0) {
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
         throw AppError(QStringLiteral("Cannot start the media engine. %1")
@@ -581,13 +586,15 @@ void MpvEngine::open(const QString &fileName) {
     loadAndWait(fileName);
 }
 
-// Waits without running Qt's event loop: no timer or input handler may act on
-// a half-opened engine. Video frames are still rendered meanwhile: mpv's core
-// waits for a queued frame to be rendered before it goes on (with the
-// previous file's unloading, or a property read), which made replacing a
-// playing video take up to 440 ms instead of 40.
+// Waits as a long command: no timer or input handler may act on a
+// half-opened engine, but the windows still paint and answer the window
+// manager (a silent server keeps open() waiting for up to 10 s). Video frames
+// are rendered meanwhile: mpv's core waits for a queued frame to be rendered
+// before it goes on (with the previous file's unloading, or a property read),
+// which made replacing a playing video take up to 440 ms instead of 40.
 void MpvEngine::waitFor(const std::function<bool()> &done, const QString &fileName) {
     const auto deadline = std::chrono::steady_clock::now() + kOpenDeadline;
+    const Responsive::Command command;
     for (;;) {
         m_wake->reset();
         drainEvents();
@@ -599,7 +606,8 @@ void MpvEngine::waitFor(const std::function<bool()> &done, const QString &fileNa
             request(kOtherTag, {"stop"});
             throw AppError(CannotPlay(fileName, QStringLiteral("The media did not open in time")));
         }
-        m_wake->wait(200ms);
+        m_wake->wait(kKeepAliveEvery);
+        Responsive::KeepAlive();
     }
 }
 

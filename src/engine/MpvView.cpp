@@ -1,12 +1,14 @@
 #include "engine/MpvView.h"
 
 #include "app/Errors.h"
+#include "app/Responsive.h"
 #include "engine/MpvEngine.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>
 #include <QOpenGLContext>
 #include <QOpenGLFunctions>
+#include <QPointer>
 #include <QTimer>
 #include <cmath>
 #include <cstring>
@@ -75,7 +77,15 @@ void MpvView::initializeGL() {
     m_renderPending = true;
     connect(
         this, &QOpenGLWidget::frameSwapped, this,
-        [this] { QTimer::singleShot(0, this, &MpvView::ensureRenderContext); },
+        [this] {
+            // Never inside a command that keeps its windows alive: after it.
+            QTimer::singleShot(0, this, [this] {
+                Responsive::WhenIdle([view = QPointer<MpvView>(this)] {
+                    if (view)
+                        view->ensureRenderContext();
+                });
+            });
+        },
         Qt::SingleShotConnection);
 }
 

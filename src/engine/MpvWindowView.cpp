@@ -1,12 +1,14 @@
 #include "engine/MpvWindowView.h"
 
 #include "app/Errors.h"
+#include "app/Responsive.h"
 
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
 #include <QPainter>
 #include <QPlatformSurfaceEvent>
+#include <QPointer>
 #include <QTimer>
 #include <QWindow>
 #include <cstdlib>
@@ -83,8 +85,14 @@ void MpvWindowView::paintEvent(QPaintEvent *) {
     QPainter(this).fillRect(rect(), Qt::black);
     // The engine waits until the window's first picture is on the screen:
     // loading libmpv and starting its core would hold the picture back.
+    // Never inside a command that keeps its windows alive: after it.
     if (!m_window)
-        QTimer::singleShot(0, this, [this] { ensureRenderContext(); });
+        QTimer::singleShot(0, this, [this] {
+            Responsive::WhenIdle([view = QPointer<MpvWindowView>(this)] {
+                if (view)
+                    view->ensureRenderContext();
+            });
+        });
 }
 
 void MpvWindowView::ensureRenderContext() {

@@ -1,5 +1,6 @@
 #include "playlist/PlaylistModel.h"
 
+#include "app/Responsive.h"
 #include "playlist/Parallel.h"
 
 #include <algorithm>
@@ -173,9 +174,13 @@ void PlaylistModel::setEntryList(EntryList entries, TextEncoding encoding) {
 
 void PlaylistModel::setSearchText(const QString &text) {
     if (text != m_search) {
+        // The rows are found off the GUI thread, which keeps the windows
+        // alive meanwhile (the first letter over a million entries takes a
+        // moment); the view keeps showing the old rows until they are in.
+        Filter filter = Responsive::OffThread([this, &text] { return findFilter(text); });
         m_search = text;
         beginResetModel();
-        rebuildFilter();
+        applyFilter(std::move(filter));
         endResetModel();
         emit searchTextChanged(m_search);
     }
@@ -191,9 +196,36 @@ void PlaylistModel::forgetFilters() {
 // are found only decides the time it takes. A key that contains the previous
 // one can only match rows that matched before, so one more letter looks at
 // the rows in view alone; a backspace goes back to rows already found.
-void PlaylistModel::rebuildFilter() {
+PlaylistModel::Filter PlaylistModel::findFilter(const QString &search) const {
+    Filter f;
     const bool wasFiltered = m_filtered && m_matcher;
-    m_filtered = !m_search.isEmpty() && m_search != kSearchPlaceholder;
+    f.filtered = !search.isEmpty() && search != kSearchPlaceholder;
+    if (!f.filtered)
+        return f;
+    f.key = TrimControls(search).toLower();
+    if (wasFiltered && f.key == m_key) {
+        f.same = true;
+        return f;
+    }
+    f.matcher = std::make_unique<EntryMatcher>(f.key);
+    const auto found = std::find_if(m_recent.begin(), m_recent.end(),
+                                    [&f](const auto &r) { return r.first == f.key; });
+    if (found != m_recent.end()) {
+        f.rows = found->second;
+    } else if (wasFiltered && f.matcher->narrows(*m_matcher)) {
+        f.rows.reserve(m_visible.size());
+        for (const int i : m_visible)
+            if (f.matcher->matches(m_entries.view(i)))
+                f.rows.push_back(i);
+    } else {
+        f.rows = ScanAll(m_entries, *f.matcher);
+    }
+    return f;
+}
+
+void PlaylistModel::applyFilter(Filter f) {
+    const bool wasFiltered = m_filtered && m_matcher;
+    m_filtered = f.filtered;
     if (!m_filtered) {
         m_visible = {};
         m_matcher.reset();
@@ -201,32 +233,21 @@ void PlaylistModel::rebuildFilter() {
         forgetFilters();
         return;
     }
-    const QString key = TrimControls(m_search).toLower();
-    if (wasFiltered && key == m_key)
+    if (f.same)
         return;
-    auto matcher = std::make_unique<EntryMatcher>(key);
-    std::vector<int> rows;
-    const auto found = std::find_if(m_recent.begin(), m_recent.end(),
-                                    [&key](const auto &r) { return r.first == key; });
-    if (found != m_recent.end()) {
-        rows = found->second;
-    } else if (wasFiltered && matcher->narrows(*m_matcher)) {
-        rows.reserve(m_visible.size());
-        for (const int i : m_visible)
-            if (matcher->matches(m_entries.view(i)))
-                rows.push_back(i);
-    } else {
-        rows = ScanAll(m_entries, *matcher);
-    }
     if (wasFiltered) {
         constexpr size_t kRecentKeys = 4;
         m_recent.emplace(m_recent.begin(), m_key, std::move(m_visible));
         if (m_recent.size() > kRecentKeys)
             m_recent.pop_back();
     }
-    m_visible = std::move(rows);
-    m_matcher = std::move(matcher);
-    m_key = key;
+    m_visible = std::move(f.rows);
+    m_matcher = std::move(f.matcher);
+    m_key = std::move(f.key);
+}
+
+void PlaylistModel::rebuildFilter() {
+    applyFilter(findFilter(m_search));
 }
 
 QModelIndex PlaylistModel::index(int row, int column, const QModelIndex &parent) const {

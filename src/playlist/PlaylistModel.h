@@ -62,6 +62,17 @@ signals:
     void searchTextChanged(const QString &text);
 
 private:
+    // What a search text shows: found first, then put in effect.
+    struct Filter {
+        bool filtered = false;
+        bool same = false; // the key in effect already
+        QString key;
+        std::unique_ptr<EntryMatcher> matcher;
+        std::vector<int> rows;
+    };
+    Filter findFilter(const QString &search) const;
+    void applyFilter(Filter filter);
+
     int sourceRow(int row) const { return m_filtered ? m_visible[size_t(row)] : row; }
     void rebuildFilter();
     void forgetFilters();

@@ -1,5 +1,6 @@
 #include "playlist/Searches.h"
 
+#include "app/Responsive.h"
 #include "playlist/IndexLabel.h"
 #include "playlist/Parallel.h"
 #include "playlist/Playable.h"
@@ -52,7 +53,9 @@ template <typename At> int FirstPlayableStep(const PlaylistModel &list, int coun
     };
     const int cores = std::min<int>(int(std::thread::hardware_concurrency()),
                                     1 + (count - steady) / (4 * kBlock));
-    RunParts(std::max(cores, 1), [&](int) { work(); });
+    // A long search (a hundred thousand missing files take a while) runs off
+    // the GUI thread, which keeps the windows alive meanwhile.
+    Responsive::OffThread([&] { RunParts(std::max(cores, 1), [&](int) { work(); }); });
     const int hit = first.load();
     return hit == INT_MAX ? -1 : hit;
 }

@@ -34,9 +34,15 @@ public:
         QFileDialog dialog(parent);
         dialog.setFileMode(QFileDialog::ExistingFiles);
         SetUpMediaDialog(dialog);
+        // The files as the dialog's acceptance found them: asking it again
+        // would go over every selected file once more (ten thousand of them
+        // take a good tenth of a second).
+        QStringList chosen;
+        QObject::connect(&dialog, &QFileDialog::filesSelected, &dialog,
+                         [&chosen](const QStringList &files) { chosen = files; });
         if (dialog.exec() != QDialog::Accepted)
             return {};
-        return dialog.selectedFiles();
+        return chosen;
     }
     QString chooseFile(QWidget *parent) override {
         QFileDialog dialog(parent);

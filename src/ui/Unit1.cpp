@@ -2,6 +2,7 @@
 
 #include "app/Lifecycle.h"
 #include "app/OpenWith.h"
+#include "app/Responsive.h"
 #include "engine/MediaEngine.h"
 #include "playback/Dialogs.h"
 #include "playback/Player.h"
@@ -427,6 +428,12 @@ void TForm1::centreFrame() {
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
+    // Never inside a command: the close is carried out once it is over.
+    if (Responsive::Running()) {
+        event->ignore();
+        Responsive::WhenIdle([this] { close(); });
+        return;
+    }
     if (!RunHandler([this] { FormClose(); })) {
         event->ignore();
         return;
@@ -711,7 +718,9 @@ void TForm1::dropEvent(QDropEvent *event) {
     QMetaObject::invokeMethod(
         this,
         [this, entry = entries.constFirst()] {
-            RunHandler([&] { PlayOpenedEntry(m_player, entry); });
+            Responsive::WhenIdle([this, entry] {
+                RunHandler([this, &entry] { PlayOpenedEntry(m_player, entry); });
+            });
         },
         Qt::QueuedConnection);
 }

@@ -2,6 +2,7 @@
 
 #include "app/Lifecycle.h"
 #include "app/OpenWith.h"
+#include "app/Responsive.h"
 #include "playback/Dialogs.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
@@ -20,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QVBoxLayout>
@@ -303,6 +305,12 @@ void TForm2::showEvent(QShowEvent *event) {
 }
 
 void TForm2::closeEvent(QCloseEvent *event) {
+    // Never inside a command: the close is carried out once it is over.
+    if (Responsive::Running()) {
+        event->ignore();
+        Responsive::WhenIdle([this] { close(); });
+        return;
+    }
     // Closing only hides the window; an error abandons the close.
     if (RunHandler([this] { FormClose(); }))
         event->accept();
@@ -390,6 +398,17 @@ void TForm2::dragEnterEvent(QDragEnterEvent *event) {
 }
 
 void TForm2::dropEvent(QDropEvent *event) {
+    // A drop while a command runs (the windows are kept alive, and a drop is
+    // no input Qt holds back) is taken now and carried out once it is over.
+    if (Responsive::Running()) {
+        if (!DropOffersPlaylistEntries(*event->mimeData()))
+            return;
+        event->acceptProposedAction();
+        auto data = std::make_shared<QMimeData>();
+        data->setUrls(event->mimeData()->urls());
+        Responsive::WhenIdle([this, data] { dropEntries(*data); });
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor); // a large folder takes a moment to read
     const QStringList entries = DroppedPlaylistEntries(*event->mimeData());
     QApplication::restoreOverrideCursor();
@@ -397,4 +416,12 @@ void TForm2::dropEvent(QDropEvent *event) {
         return;
     event->acceptProposedAction();
     RunHandler([&] { m_state.list.append(entries); });
+}
+
+void TForm2::dropEntries(const QMimeData &data) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const QStringList entries = DroppedPlaylistEntries(data);
+    QApplication::restoreOverrideCursor();
+    if (!entries.isEmpty())
+        RunHandler([&] { m_state.list.append(entries); });
 }

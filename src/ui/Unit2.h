@@ -12,6 +12,7 @@ class StyledButton;
 class QLabel;
 class QLineEdit;
 class QFrame;
+class QMimeData;
 
 class PlaylistModel;
 
@@ -109,6 +110,8 @@ protected:
     // player's playlist file its entries.
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    // Appends what a drop brings.
+    void dropEntries(const QMimeData &data);
 
 private:
     void buildControls();

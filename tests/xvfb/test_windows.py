@@ -3,8 +3,13 @@ after run, what closing the main window does to the others, full screen and
 the fixed frame, and the playlist window under the mouse and the keyboard.
 """
 
+import ctypes
+import ctypes.util
 import os
+import socket
 import struct
+import threading
+import time
 import unittest
 import wave
 
@@ -309,6 +314,144 @@ class Keyboard(PlayerTest):
         values = read_settings(self.p.read(SETTINGS))
         self.assertEqual((values["List", "Repeat"], values["List", "Shuffle"]), ("1", "1"))
 
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("l", ctypes.c_long * 5)]
+
+
+class _Event(ctypes.Union):
+    _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class Pinger:
+    """Sends a window _NET_WM_PING as a window manager does and waits for its
+    answer, which the client sends to the root window."""
+
+    def __init__(self):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XInternAtom.restype = ctypes.c_ulong
+        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XSelectInput.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_long]
+        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                      ctypes.c_long, ctypes.POINTER(_Event)]
+        self.x.XPending.argtypes = [ctypes.c_void_p]
+        self.x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_Event)]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.d = self.x.XOpenDisplay(None)
+        self.root = self.x.XDefaultRootWindow(self.d)
+        self.protocols = self.x.XInternAtom(self.d, b"WM_PROTOCOLS", 0)
+        self.ping_atom = self.x.XInternAtom(self.d, b"_NET_WM_PING", 0)
+        self.x.XSelectInput(self.d, self.root, (1 << 17) | (1 << 19))  # Structure-, SubstructureNotify
+        self.serial = 1000
+
+    def ping(self, window, timeout):
+        """Seconds until the answer, or None when none came within timeout."""
+        self.serial += 1
+        ev = _Event()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.window = window
+        ev.xclient.message_type = self.protocols
+        ev.xclient.format = 32
+        ev.xclient.l[0] = self.ping_atom
+        ev.xclient.l[1] = self.serial
+        ev.xclient.l[2] = window
+        t0 = time.monotonic()
+        self.x.XSendEvent(self.d, window, 0, 0, ctypes.byref(ev))
+        self.x.XFlush(self.d)
+        while time.monotonic() - t0 < timeout:
+            while self.x.XPending(self.d):
+                got = _Event()
+                self.x.XNextEvent(self.d, ctypes.byref(got))
+                c = got.xclient
+                if (got.type == 33 and c.message_type == self.protocols
+                        and c.l[0] == self.ping_atom and c.l[1] == self.serial):
+                    return time.monotonic() - t0
+            time.sleep(0.01)
+        return None
+
+    def close(self):
+        self.x.XCloseDisplay(self.d)
+
+
+class Responsive(PlayerTest):
+    """A link whose server takes the connection and says nothing for a while
+    keeps the open waiting; the windows answer meanwhile, and the window
+    manager's close waits until the open is over."""
+
+    SILENT_SECONDS = 5
+
+    def setUp(self):
+        super().setUp()
+        self.clip = os.path.join(self.home, "one.wav")
+        silence(self.clip, 5)
+        with open(self.clip, "rb") as f:
+            self.data = f.read()
+        self.server = socket.socket()
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(4)
+        self.conns = []
+        threading.Thread(target=self._accept, daemon=True).start()
+        self.pinger = Pinger()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.server.accept()
+            except OSError:
+                return
+            self.conns.append(conn)
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        # Silent at first, then the whole file.
+        try:
+            conn.recv(65536)
+            time.sleep(self.SILENT_SECONDS)
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: audio/x-wav\r\n"
+                         b"Content-Length: %d\r\n\r\n" % len(self.data) + self.data)
+        except OSError:
+            pass
+
+    def tearDown(self):
+        self.pinger.close()
+        self.server.close()
+        for c in self.conns:
+            c.close()
+        super().tearDown()
+
+    def test_slow_link_keeps_the_windows_alive_and_the_close_waits(self):
+        self.documents({PLAYLIST: (self.clip + "\n").encode()})
+        p = self.start()
+        url = "http://127.0.0.1:%d/one.wav" % self.server.getsockname()[1]
+        p.main.key("ctrl+u")
+        link = wait_until(lambda: p.window("Открыть ссылку"), "the link window")
+        link.key("ctrl+a")
+        xdo("type", "--delay", 20, url)
+        link.click(518, 52)  # its open button
+        opened = time.monotonic()
+        settle(1.0)
+        # The open is under way: the main window still answers the window
+        # manager (the bound is generous; before, no answer came until the
+        # server spoke).
+        waited = self.pinger.ping(p.main.id, timeout=3.0)
+        self.assertIsNotNone(waited, "no answer to the ping during the open")
+        self.assertLess(waited, 2.0)
+        # The window manager's close arrives during the open: the player goes
+        # on until the open is over, then closes.
+        p.close_main()
+        self.assertLess(time.monotonic() - opened, self.SILENT_SECONDS - 1)
+        settle(0.5)
+        self.assertTrue(p.running(), "the close ran inside the open")
+        self.assertEqual(p.wait_exit(), 0)
+        self.assertGreater(time.monotonic() - opened, self.SILENT_SECONDS - 0.5)
 
 if __name__ == "__main__":
     unittest.main()

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <system_error>
+#include <thread>
+#include <type_traits>
+#include <utility>
+
+// Long commands that keep the windows alive.
+//
+// A command runs to completion before the next handler: no timer or input
+// handler runs inside another. A command that takes long (a big playlist
+// loaded or saved, a link whose server is slow) still lets the GUI thread
+// do what keeps the windows alive: they paint, and they answer the window
+// manager (its pings, its moves), so the desktop never marks the player as
+// not responding. Timers, key presses and mouse clicks wait until the
+// command is over; what else may arrive meanwhile (a media-control call on
+// the bus, a drop, a queued start) is put off until then with Postpone.
+namespace Responsive {
+
+// Marks a long command for as long as it lives. Commands nest; the outermost
+// one's end lets what was put off run, each from the event loop in turn.
+class Command {
+public:
+    Command();
+    ~Command();
+    Command(const Command &) = delete;
+    Command &operator=(const Command &) = delete;
+};
+
+// True while a command runs.
+bool Running();
+
+// Inside a command, on the GUI thread: lets the windows paint and answer the
+// window manager, at most every 20 ms. Timers, user input and socket
+// notifiers wait. Elsewhere it does nothing.
+void KeepAlive();
+
+// Runs `work` now when no command is running; otherwise keeps it until the
+// command is over and runs it then from the event loop. `work` is kept by
+// value: whatever it uses must be copied into it, not referenced.
+void WhenIdle(std::function<void()> work);
+
+// Runs `work` on a thread of its own inside a command, while the GUI thread
+// keeps the windows alive; returns its result or raises what it raised. Where
+// no thread can be had it runs on the calling thread.
+template <class F> std::invoke_result_t<F &> OffThread(F &&work);
+
+namespace detail {
+// Waits for `done` while keeping the windows alive.
+template <class T> void WaitFor(const std::future<T> &done) {
+    while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
+        KeepAlive();
+}
+} // namespace detail
+
+template <class F> std::invoke_result_t<F &> OffThread(F &&work) {
+    using Result = std::invoke_result_t<F &>;
+    Command command;
+    std::packaged_task<Result()> task([&work]() -> Result { return work(); });
+    std::future<Result> result = task.get_future();
+    std::thread thread;
+    try {
+        thread = std::thread(std::move(task));
+    } catch (const std::system_error &) {
+        return work();
+    }
+    struct Join {
+        std::thread &thread;
+        ~Join() { thread.join(); }
+    } join{thread};
+    detail::WaitFor(result);
+    return result.get();
+}
+
+} // namespace Responsive
