@@ -80,12 +80,14 @@ fuzz: sanitize-build
 	@bash fuzz/run.sh $(SANITIZE_DIR) $(FUZZ_SECONDS)
 
 # Micro-benchmarks and the side-by-side comparison with mpv under Xvfb, as one
-# table (README, "Performance"). RUNS sets the runs per end-to-end figure.
+# table (README, "Performance"). RUNS sets the runs per end-to-end figure;
+# PEERS=1 installs VLC, Celluloid and SMPlayer too and compares with them all.
 RUNS ?= 5
-bench: DEPS = bench
+PEERS ?=
+bench: DEPS = bench $(if $(PEERS),peers)
 bench: CMAKE_FLAGS += -DVELPA_BUILD_BENCH=ON
 bench: build
-	python3 bench/run.py --build $(BUILD_DIR) --runs $(RUNS)
+	python3 bench/run.py --build $(BUILD_DIR) --runs $(RUNS) $(if $(PEERS),--peers)
 
 # DESTDIR, when set, is put in front of PREFIX (staged installs).
 install: build

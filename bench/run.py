@@ -191,11 +191,6 @@ def run_micro(build, short):
 
 # --- end to end --------------------------------------------------------------
 
-# mpv with the player's choice of video output: OpenGL where it runs in
-# hardware, else XVideo or plain X11 drawing. Under Xvfb OpenGL is Mesa's
-# software renderer, so both draw with X11.
-MPV_VO = ["--vo=gpu,xv,x11"]
-
 # The main window's title once the player has restored its playlist and
 # settings: the end of its start-up.
 PLAYER_READY_TITLE = "Велпа.Плеер "
@@ -203,6 +198,51 @@ PLAYER_READY_TITLE = "Велпа.Плеер "
 # The play button, from the main window's bottom-left corner: the tool bar is
 # the window's bottom 46 pixels, and the button the third in it.
 PLAY_BUTTON = (124, 25)
+
+# The size the player's main window takes for the clip (its video area is
+# 4 pixels narrower and 70 lower); the peers' windows get the video area's.
+PLAYER_WINDOW = (817, 540)
+
+# mpv as the peers run it: no on-screen controller, the file kept open at its
+# end, and without a sound card the sound decoded and dropped, as the player
+# does (--audio-fallback-to-null).
+MPV_COMMON = ["--osc=no", "--keep-open=yes", "--audio-fallback-to-null=yes", "--really-quiet"]
+
+
+class Peer:
+    """A program to compare with: how to start it idle, with a file and with a
+    playlist, and the Debian package it comes from."""
+
+    def __init__(self, key, label, binary, idle, with_file, package):
+        self.key, self.label, self.binary, self.package = key, label, binary, package
+        self.idle = idle            # [] -> argv, or None: no idle window
+        self.with_file = with_file  # (path, width, height, work) -> argv
+
+
+def mpv_peer(vo):
+    def with_file(path, width, height, work):
+        return (["mpv", "--vo=" + vo] + MPV_COMMON
+                + ["--input-ipc-server=" + os.path.join(work, "mpv-%s.sock" % vo),
+                   "--geometry=%dx%d" % (width, height), path])
+    return Peer("mpv_" + vo, "mpv --vo=" + vo, "mpv",
+                lambda: ["mpv", "--vo=" + vo, "--force-window=immediate", "--idle=yes"],
+                with_file, "mpv")
+
+
+# The peers of `--peers`; without it only the first, mpv drawing with X11 as
+# the player does under Xvfb, which the goals compare with.
+PEERS = [
+    mpv_peer("x11"),
+    mpv_peer("gpu"),
+    Peer("vlc", "VLC", "vlc", lambda: ["vlc", "--no-qt-privacy-ask"],
+         lambda path, w, h, work: ["vlc", "--no-qt-privacy-ask", "--no-video-title-show",
+                                   "--width=%d" % w, "--height=%d" % h, path], "vlc"),
+    Peer("celluloid", "Celluloid", "celluloid", lambda: ["celluloid", "--new-window"],
+         lambda path, w, h, work: ["celluloid", "--new-window",
+                                   "--mpv-geometry=%dx%d" % (w, h), path], "celluloid"),
+    Peer("smplayer", "SMPlayer", "smplayer", lambda: ["smplayer"],
+         lambda path, w, h, work: ["smplayer", path], "smplayer"),
+]
 
 
 def make_clip(path, seconds):
@@ -225,7 +265,53 @@ def base_env(display, home):
     env.update(DISPLAY=display, HOME=home, XDG_RUNTIME_DIR=runtime, LANG="C.UTF-8",
                QT_QPA_PLATFORM="xcb")
     env.pop("LC_ALL", None)
+    env.pop("DBUS_SESSION_BUS_ADDRESS", None)
     return env
+
+
+def process_tree(pid):
+    """The process and its descendants (SMPlayer runs mpv as a child)."""
+    children = collections.defaultdict(list)
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+                children[ppid].append(int(entry))
+            except (OSError, IndexError, ValueError):
+                pass
+    out, todo = [], [pid]
+    while todo:
+        p = todo.pop()
+        out.append(p)
+        todo += children.get(p, [])
+    return out
+
+
+def tree_cpu_seconds(pid):
+    total = 0.0
+    for p in process_tree(pid):
+        try:
+            total += cpu_seconds(p)
+        except OSError:
+            pass
+    return total
+
+
+def tree_rss_mib(pid):
+    total = 0.0
+    for p in process_tree(pid):
+        try:
+            total += rss_mib(p)
+        except OSError:
+            pass
+    return total
+
+
+def tree_cpu_over(pid, seconds):
+    c0, t0 = tree_cpu_seconds(pid), time.monotonic()
+    time.sleep(seconds)
+    return (tree_cpu_seconds(pid) - c0) / (time.monotonic() - t0)
 
 
 def mpv_ipc(sock_path, *command):
@@ -236,7 +322,42 @@ def mpv_ipc(sock_path, *command):
     s.close()
 
 
-def run_e2e(build, short, runs, work):
+def write_m3u(path, entries):
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("#EXTM3U\n" + "".join(e + "\n" for e in entries))
+
+
+class Figures:
+    """Per-run figures of each program. A figure is a list with one place per
+    run, None where that run's session failed, so that figures of the same
+    run can be paired."""
+
+    def __init__(self, runs):
+        self.runs = runs
+        self.values = collections.defaultdict(lambda: [None] * runs)
+        self.failed = collections.Counter()  # program -> sessions failed
+        self.sessions = collections.Counter()  # program -> sessions tried
+
+    def put(self, run, key, value):
+        self.values[key][run] = value
+
+    def have(self, key):
+        return [v for v in self.values.get(key, []) if v is not None]
+
+    def median(self, key):
+        v = self.have(key)
+        return (statistics.median(v), len(v)) if v else (math.nan, 0)
+
+    def ratio(self, key, base):
+        """The median of the ratios run by run: both figures from the same
+        run, taken minutes apart at most, so load that comes and goes on the
+        machine falls on both."""
+        pairs = [a / b for a, b in zip(self.values.get(key, []), self.values.get(base, []))
+                 if a is not None and b is not None and b > 0]
+        return (statistics.median(pairs), len(pairs)) if pairs else (math.nan, 0)
+
+
+def run_e2e(build, short, runs, work, peers):
     player = os.path.join(build, "velpa-player")
     probe = os.path.join(build, "bench", "velpa_xprobe")
     play_s, rss_at_s, paused_s = (2, 2, 2) if short else (20, 10, 10)
@@ -255,94 +376,211 @@ def run_e2e(build, short, runs, work):
     for name, lst in lists.items():
         homes[name] = os.path.join(work, "home-" + name)
         write_home(homes[name], lst, 0 if name == "1" else clip_row)
+    # The peers' nearest equivalent of the player's restored playlist: the
+    # same 100,000 entries as an .m3u, the clip first so that it plays.
+    m3u = os.path.join(work, "list-100k.m3u")
+    write_m3u(m3u, [clip] + lists["100k"][:clip_row] + lists["100k"][clip_row + 1:])
 
-    r = {k: [] for k in ("start", "first_frame", "play_cpu", "rss", "paused_cpu",
-                         "mpv_start", "mpv_file_frame", "mpv_play_cpu", "mpv_rss",
-                         "mpv_paused_cpu", "start_1m", "settle_1m", "rss_1m", "rss_1")}
+    f = Figures(runs)
+    width, height = PLAYER_WINDOW[0] - 4, PLAYER_WINDOW[1] - 70
 
-    def player_session(x, r):
-        # The player with 100,000 entries: start, play, pause.
+    def player_start(x, run):
+        # The player with 100,000 entries until its start-up is done.
         p = Probe(probe, [player], base_env(x.display, homes["100k"]),
                   ready_title=PLAYER_READY_TITLE)
         try:
-            r["start"].append(p.ready_ms)
-            settle(p.pid)
-            p.click(*PLAY_BUTTON)
-            r["first_frame"].append(p.video_ms())
-            state["geometry"] = p.geometry()
-            t0 = time.monotonic()
-            time.sleep(1)
-            r["play_cpu"].append(cpu_over(p.pid, play_s))
-            time.sleep(max(0.0, rss_at_s - (time.monotonic() - t0)))
-            r["rss"].append(rss_mib(p.pid))
-            p.click(*PLAY_BUTTON)
-            time.sleep(1)
-            r["paused_cpu"].append(100 * cpu_over(p.pid, paused_s))
+            f.put(run, "player.start", p.ready_ms)
         finally:
             p.quit()
 
-    def mpv_session(x, r):
-        # mpv: its idle window, then the clip with the same video output kind
-        # (OpenGL) and as large as the player's video area.
-        env = base_env(x.display, os.path.join(work, "home-mpv"))
-        m = Probe(probe, ["mpv", "--force-window=immediate", "--idle=yes"] + MPV_VO, env)
-        r["mpv_start"].append(m.ready_ms)
-        m.quit()
-        width, height = state["geometry"]
-        sock = os.path.join(work, "mpv.sock")
-        m = Probe(probe, ["mpv"] + MPV_VO + ["--osc=no", "--keep-open=yes",
-                                             "--audio-fallback-to-null=yes", "--really-quiet",
-                                             "--input-ipc-server=" + sock,
-                                             "--geometry=%dx%d" % (width - 4, height - 70), clip],
-                  env)
+    def player_file(x, run):
+        # "Open with": the clip on the command line, one entry in the
+        # playlist, until the video shows; then playing and paused.
+        p = Probe(probe, [player, clip], base_env(x.display, homes["1"]))
         try:
-            r["mpv_file_frame"].append(m.video_ms())
+            f.put(run, "player.file_frame", p.video_ms())
             t0 = time.monotonic()
             time.sleep(1)
-            r["mpv_play_cpu"].append(cpu_over(m.pid, play_s))
+            f.put(run, "player.play_cpu", tree_cpu_over(p.pid, play_s))
             time.sleep(max(0.0, rss_at_s - (time.monotonic() - t0)))
-            r["mpv_rss"].append(rss_mib(m.pid))
-            mpv_ipc(sock, "set_property", "pause", True)
+            f.put(run, "player.rss", tree_rss_mib(p.pid))
+            p.click(*PLAY_BUTTON)
             time.sleep(1)
-            r["mpv_paused_cpu"].append(100 * cpu_over(m.pid, paused_s))
+            f.put(run, "player.paused_cpu", 100 * tree_cpu_over(p.pid, paused_s))
         finally:
-            m.quit()
+            p.quit()
 
-    def memory_session(x, r):
+    def player_memory(x, run):
         # The player's memory for a million entries: settled with them,
         # against settled with one.
-        for name, key in (("1m", "rss_1m"), ("1", "rss_1")):
+        for name in ("1m", "1"):
             p = Probe(probe, [player], base_env(x.display, homes[name]),
                       ready_title=PLAYER_READY_TITLE)
             try:
                 waited = settle(p.pid)
                 if name == "1m":
-                    r["start_1m"].append(p.ready_ms)
-                    r["settle_1m"].append(p.ready_ms + waited * 1000)
-                r[key].append(rss_mib(p.pid))
+                    f.put(run, "player.start_1m", p.ready_ms)
+                    f.put(run, "player.settle_1m", p.ready_ms + waited * 1000)
+                f.put(run, "player.rss_" + name, rss_mib(p.pid))
             finally:
                 p.quit()
 
-    # The player's window size once it plays, for mpv's; until a session
-    # has seen it, the size the player takes for this clip.
-    state = {"geometry": (817, 540)}
+    def peer_idle(peer):
+        def session(x, run):
+            env = base_env(x.display, os.path.join(work, "home-" + peer.key))
+            p = Probe(probe, peer.idle(), env)
+            try:
+                f.put(run, peer.key + ".start", p.ready_ms)
+            finally:
+                p.quit()
+        return session
+
+    def peer_file(peer):
+        def session(x, run):
+            env = base_env(x.display, os.path.join(work, "home-" + peer.key))
+            p = Probe(probe, peer.with_file(clip, width, height, work), env)
+            try:
+                f.put(run, peer.key + ".file_frame", p.video_ms())
+                t0 = time.monotonic()
+                time.sleep(1)
+                f.put(run, peer.key + ".play_cpu", tree_cpu_over(p.pid, play_s))
+                time.sleep(max(0.0, rss_at_s - (time.monotonic() - t0)))
+                f.put(run, peer.key + ".rss", tree_rss_mib(p.pid))
+                if peer.key.startswith("mpv_"):
+                    mpv_ipc(os.path.join(work, "mpv-%s.sock" % peer.key[4:]),
+                            "set_property", "pause", True)
+                    time.sleep(1)
+                    f.put(run, peer.key + ".paused_cpu", 100 * tree_cpu_over(p.pid, paused_s))
+            finally:
+                p.quit()
+        return session
+
+    def peer_playlist(peer):
+        # Started with the 100,000-entry .m3u until the clip, its first
+        # entry, shows.
+        def session(x, run):
+            env = base_env(x.display, os.path.join(work, "home-" + peer.key))
+            p = Probe(probe, peer.with_file(m3u, width, height, work), env)
+            try:
+                f.put(run, peer.key + ".list_frame", p.video_ms())
+                time.sleep(2)
+                f.put(run, peer.key + ".list_rss", tree_rss_mib(p.pid))
+            finally:
+                p.quit()
+        return session
+
+    def player_playlist(x, run):
+        # The player's nearest equivalent: the 100,000 entries restored, then
+        # the clip played from the list (the play button plays its entry).
+        p = Probe(probe, [player], base_env(x.display, homes["100k"]),
+                  ready_title=PLAYER_READY_TITLE)
+        try:
+            settle(p.pid)
+            p.click(*PLAY_BUTTON)
+            f.put(run, "player.list_frame", p.ready_ms + p.video_ms())
+            time.sleep(2)
+            f.put(run, "player.list_rss", tree_rss_mib(p.pid))
+        finally:
+            p.quit()
+
+    chosen = PEERS if peers else PEERS[:1]
+    available = [q for q in chosen if shutil.which(q.binary)]
+    missing = [q for q in chosen if q not in available]
+    # One run: every program in turn, in the same order, so that each ratio
+    # pairs figures taken within a minute or two of each other.
+    sessions = [("player", player_start), ("player", player_file), ("player", player_memory)]
+    for q in available:
+        sessions += [(q.key, peer_idle(q)), (q.key, peer_file(q))]
+    if peers:
+        sessions.append(("player", player_playlist))
+        sessions += [(q.key, peer_playlist(q)) for q in available]
     with Xvfb() as x:
-        failures = 0
         for run in range(runs):
             print("end-to-end run %d of %d" % (run + 1, runs), file=sys.stderr)
-            # A session that fails (a window that never shows video, say) is
-            # reported and left out; the figures are the medians of the rest.
-            for session in (player_session, mpv_session, memory_session):
+            for who, session in sessions:
+                f.sessions[who] += 1
                 try:
-                    session(x, r)
-                except (RuntimeError, subprocess.TimeoutExpired, OSError) as e:
-                    failures += 1
-                    print("  %s failed: %s" % (session.__name__, e), file=sys.stderr)
-        r["failed_sessions"] = [failures]
-    return {k: statistics.median(v) for k, v in r.items() if v}
+                    session(x, run)
+                except (RuntimeError, subprocess.TimeoutExpired, OSError, ValueError) as e:
+                    # Counted and shown; the figures of that run are left out.
+                    f.failed[who] += 1
+                    print("  %s (%s) failed: %s" % (session.__name__, who, e), file=sys.stderr)
+    return f, available, missing
 
 
 # --- the table ---------------------------------------------------------------
+
+def from_runs(n, runs):
+    """Says so when a figure comes from fewer runs than asked."""
+    return "" if n >= runs else "%d of %d runs" % (n, runs)
+
+
+def e2e_rows(f, runs):
+    """The player against mpv --vo=x11, the lightest peer under Xvfb, each
+    figure from the same run as its peer's."""
+    rows = []
+
+    def figure(label, name, key, unit, goal=None):
+        value, n = f.median(key)
+        rows.append((label, name, value, unit, goal, from_runs(n, runs)))
+
+    def ratio(name, key, base, goal):
+        value, n = f.ratio(key, base)
+        rows.append(("  ratio (median of runs)", name, value, "", goal, from_runs(n, runs)))
+
+    figure("Start to window shown, 100k entries restored", "start_ms", "player.start", "ms")
+    figure("mpv --force-window=immediate --idle=yes", "mpv_start_ms", "mpv_x11.start", "ms")
+    ratio("ratio_start", "player.start", "mpv_x11.start", "<= 1.0")
+    figure("Launch with the clip to first frame", "first_frame_ms", "player.file_frame", "ms")
+    figure("mpv --vo=x11, the same", "mpv_first_frame_ms", "mpv_x11.file_frame", "ms")
+    ratio("ratio_first_frame", "player.file_frame", "mpv_x11.file_frame", "<= 1.0")
+    figure("CPU per second of playback", "play_cpu", "player.play_cpu", "s/s")
+    figure("mpv --vo=x11, same clip and size", "mpv_play_cpu", "mpv_x11.play_cpu", "s/s")
+    ratio("ratio_play_cpu", "player.play_cpu", "mpv_x11.play_cpu", "<= 1.0")
+    figure("Resident memory after 10 s of playback", "rss_mb", "player.rss", "MiB")
+    figure("mpv --vo=x11", "mpv_rss_mb", "mpv_x11.rss", "MiB")
+    ratio("ratio_rss", "player.rss", "mpv_x11.rss", "<= 1.0")
+    figure("CPU while paused", "paused_cpu_pct", "player.paused_cpu", "%", "<= 0.5")
+    figure("mpv while paused", "mpv_paused_cpu_pct", "mpv_x11.paused_cpu", "%")
+    figure("Start to window shown, 1M entries restored", "start_1m_ms", "player.start_1m", "ms")
+    figure("Start to settled, 1M entries", "settle_1m_ms", "player.settle_1m", "ms")
+    extra = [a - b for a, b in zip(f.values["player.rss_1m"], f.values["player.rss_1"])
+             if a is not None and b is not None]
+    rows.append(("Extra memory for 1M entries", "rss_1m_mb",
+                 statistics.median(extra) if extra else math.nan, "MiB", "<= 200",
+                 from_runs(len(extra), runs)))
+    rows.append(("End-to-end sessions that failed", "failed_sessions",
+                 float(sum(f.failed.values())), "", None,
+                 "of %d" % sum(f.sessions.values())))
+    return rows
+
+
+def peer_table(f, runs, available, absent):
+    """One line per program: medians of its runs, and how many of its
+    sessions failed. Also printed as "bench: peer_<program>_<figure>" lines."""
+    columns = [("start", "idle start ms", "%.0f"), ("file_frame", "file to frame ms", "%.0f"),
+               ("play_cpu", "CPU s/s", "%.3f"), ("rss", "memory MiB", "%.1f"),
+               ("list_frame", "100k list frame ms", "%.0f"), ("list_rss", "100k list MiB", "%.1f")]
+    head = "%-16s" % "Program" + "".join("%20s" % c[1] for c in columns) + "  failed"
+    lines = ["Side by side (medians; a figure from fewer runs says so)", head]
+    programs = [("player", "Velpa Player")] + [(q.key, q.label) for q in available]
+    for key, label in programs:
+        cells = []
+        for column, _, fmt in columns:
+            value, n = f.median(key + "." + column)
+            text = "-" if n == 0 else fmt % value + ("" if n >= runs else " (%d/%d)" % (n, runs))
+            cells.append("%20s" % text)
+            if n:
+                lines_key = "peer_%s_%s" % (key, column)
+                f.values.setdefault("__lines", []).append("bench: %s=%.3f" % (lines_key, value))
+        lines.append("%-16s" % label + "".join(cells) +
+                     "  %d of %d" % (f.failed[key], f.sessions[key]))
+    for q in absent:
+        lines.append("%-16s not installed (%s)" % (q.label, q.package))
+    lines.append("")
+    lines += f.values.get("__lines", [])
+    return lines
+
 
 def main():
     ap = argparse.ArgumentParser()
@@ -350,8 +588,11 @@ def main():
     ap.add_argument("--short", action="store_true")
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--only", choices=("micro", "e2e"))
+    ap.add_argument("--peers", action="store_true",
+                    help="compare with every peer installed, not only mpv --vo=x11")
     a = ap.parse_args()
     runs = 1 if a.short else a.runs
+    peer_rows = []
 
     rows = []  # (label, name, value, unit, goal)
 
@@ -396,33 +637,10 @@ def main():
                 return 77
         else:
             with tempfile.TemporaryDirectory(prefix="velpa-e2e-") as work:
-                e = collections.defaultdict(lambda: math.nan, run_e2e(a.build, a.short, runs, work))
-            mpv_ff = e["mpv_file_frame"] - e["mpv_start"]
-            rows += [
-                ("Start to window shown, 100k entries restored", "start_ms", e["start"], "ms", None),
-                ("mpv --force-window=immediate --idle=yes", "mpv_start_ms", e["mpv_start"], "ms",
-                 None),
-                ("  ratio", "ratio_start", e["start"] / e["mpv_start"], "", "<= 1.0"),
-                ("Play press to first video frame", "first_frame_ms", e["first_frame"], "ms",
-                 None),
-                ("mpv start to first frame less start-up", "mpv_first_frame_ms", mpv_ff, "ms",
-                 None),
-                ("  ratio", "ratio_first_frame", e["first_frame"] / mpv_ff, "", "<= 1.1"),
-                ("CPU per second of playback", "play_cpu", e["play_cpu"], "s/s", None),
-                ("mpv, same output and size", "mpv_play_cpu", e["mpv_play_cpu"], "s/s", None),
-                ("  ratio", "ratio_play_cpu", e["play_cpu"] / e["mpv_play_cpu"], "", "<= 1.1"),
-                ("Resident memory after 10 s of playback", "rss_mb", e["rss"], "MiB", None),
-                ("mpv", "mpv_rss_mb", e["mpv_rss"], "MiB", None),
-                ("  ratio", "ratio_rss", e["rss"] / e["mpv_rss"], "", "<= 1.2"),
-                ("CPU while paused", "paused_cpu_pct", e["paused_cpu"], "%", "<= 0.5"),
-                ("mpv while paused", "mpv_paused_cpu_pct", e["mpv_paused_cpu"], "%", None),
-                ("Start to window shown, 1M entries restored", "start_1m_ms", e["start_1m"], "ms", None),
-                ("Start to settled, 1M entries", "settle_1m_ms", e["settle_1m"], "ms", None),
-                ("Extra memory for 1M entries", "rss_1m_mb", e["rss_1m"] - e["rss_1"], "MiB",
-                 "<= 200"),
-                ("End-to-end sessions that failed", "failed_sessions", e["failed_sessions"], "",
-                 None),
-            ]
+                f, available, absent = run_e2e(a.build, a.short, runs, work,
+                                               a.peers and not a.short)
+            rows += e2e_rows(f, runs)
+            peer_rows = peer_table(f, runs, available, absent) if a.peers else []
 
     if a.only is None:
         import stalls  # the main window's stalls (stalls.py)
@@ -432,10 +650,15 @@ def main():
     print()
     print("%-*s  %12s  %-4s  %s" % (width, "Benchmark" + (" (short run)" if a.short else ""),
                                     "value", "", "goal"))
-    for label, _, value, unit, goal in rows:
-        print("%-*s  %12.3f  %-4s  %s" % (width, label, value, unit, goal or ""))
+    for label, _, value, unit, goal, *note in rows:
+        print("%-*s  %12.3f  %-4s  %-8s %s" % (width, label, value, unit, goal or "",
+                                              note[0] if note else ""))
     print()
-    for _, name, value, _, _ in rows:
+    for line in peer_rows:
+        print(line)
+    if peer_rows:
+        print()
+    for _, name, value, *_ in rows:
         print("bench: %s=%.3f" % (name, value))
     # A figure that no run produced means a benchmark no longer works.
     return 1 if any(math.isnan(r[2]) for r in rows) else 0

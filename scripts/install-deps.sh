@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Installs the Debian packages (Debian 12 or 13) that a task needs.
-#   install-deps.sh [SET...]      SET: run (the default), test, bench, package
+#   install-deps.sh [SET...]      SET: run (the default), test, bench, peers, package
 #
 #   run      building and running the player: compiler, CMake, Ninja, Qt
 #            with its Wayland platform, libmpv, the OpenGL drivers and a font
 #   bench    run, plus Google Benchmark, Xvfb, the X probe's headers, ffmpeg
 #            and mpv to compare with
+#   peers    bench, plus the players `make bench PEERS=1` compares with: VLC,
+#            Celluloid and SMPlayer, each where the release has it
 #   package  run, plus what CPack's Debian generator and lintian need
 #   test     everything above, plus GoogleTest, the window manager and X tools
 #            of the real-window tests, the Wayland compositor (weston) of the
@@ -19,6 +21,7 @@
 # package that the package lists do not know stops the script before anything
 # is installed, with its name. "a|b" names a package that one release calls a
 # and the other b (or folds into b): the first that apt can install is taken.
+# "a?" names a package that is left out where the release does not have it.
 set -euo pipefail
 
 run=(
@@ -32,6 +35,7 @@ bench=(
   libbenchmark-dev python3 ffmpeg mpv
   xvfb xauth libxdamage-dev libxtst-dev
 )
+peers=("${bench[@]}" 'vlc?' 'celluloid?' 'smplayer?')
 package=(dpkg-dev file fakeroot lintian)
 test=(
   "${bench[@]}" "${package[@]}"
@@ -49,10 +53,11 @@ for set in "${@:-run}"; do
   case $set in
   run) ;;
   bench) wanted+=("${bench[@]}") ;;
+  peers) wanted+=("${peers[@]}") ;;
   package) wanted+=("${package[@]}") ;;
   test) wanted+=("${test[@]}") ;;
   *)
-    echo "install-deps.sh: unknown set '$set' (run, test, bench, package)" >&2
+    echo "install-deps.sh: unknown set '$set' (run, test, bench, peers, package)" >&2
     exit 2
     ;;
   esac
@@ -60,8 +65,8 @@ done
 
 # Whether any of the alternatives "a|b|..." is installed.
 installed() {
-  local alt
-  for alt in ${1//|/ }; do
+  local alt p=${1%\?}
+  for alt in ${p//|/ }; do
     dpkg-query -W -f='${Status}' "$alt" 2>/dev/null | grep -q "install ok installed" && return 0
   done
   return 1
@@ -96,6 +101,8 @@ unknown=()
 chosen=()
 for p in "${missing[@]}"; do
   pick=""
+  optional=""
+  [[ $p == *\? ]] && optional=1 && p=${p%\?}
   for alt in ${p//|/ }; do
     if has_candidate "$alt"; then
       pick=$alt
@@ -104,6 +111,8 @@ for p in "${missing[@]}"; do
   done
   if [ -n "$pick" ]; then
     [[ " ${chosen[*]} " == *" $pick "* ]] || chosen+=("$pick")
+  elif [ -n "$optional" ]; then
+    echo "install-deps.sh: $p is not available here; left out" >&2
   else
     unknown+=("$p")
   fi
@@ -117,5 +126,6 @@ if [ ${#unknown[@]} -ne 0 ]; then
   exit 1
 fi
 
+[ ${#chosen[@]} -eq 0 ] && exit 0
 echo "Installing: ${chosen[*]}"
 $sudo apt-get install -y -qq --no-install-recommends "${chosen[@]}"

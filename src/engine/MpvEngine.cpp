@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
 #include <algorithm>
 #include <clocale>
 #include <cmath>
@@ -294,6 +295,12 @@ void MpvEngine::start() {
 
     const quintptr window = m_options.nullOutputs || !m_view ? 0 : m_view->nativeWindow();
     const std::string windowText = std::to_string(window);
+    // One decoding thread per core. mpv adds one more, for load balancing;
+    // each holds a picture context of its own (some 11 MiB at 1080p) and one
+    // more frame of delay, and on a machine with few cores the cores are
+    // already busy with the threads there are.
+    const std::string decoderThreads =
+        std::to_string(std::clamp(QThread::idealThreadCount(), 1, 16));
     const char *const settings[][2] = {
         // Nothing of a user's mpv set-up may change how the player behaves.
         {"config", "no"},
@@ -314,8 +321,10 @@ void MpvEngine::start() {
         // A machine without a sound device plays silently instead of failing.
         {"audio-fallback-to-null", "yes"},
         // The machine's video decoder where mpv knows it to be reliable;
-        // anything else decodes in software without a word.
-        {"hwdec", "auto-safe"},
+        // anything else decodes in software without a word. A window without
+        // OpenGL on a graphics card decodes in software (the view's choice).
+        {"hwdec", window ? m_view->windowHardwareDecoding() : "auto-safe"},
+        {"vd-lavc-threads", decoderThreads.c_str()},
         // mpv in a window of ours: the outputs the view chose for it
         // (OpenGL only on a graphics card); else the view renders.
         {"vo", m_options.nullOutputs ? "null"

@@ -25,6 +25,8 @@ public:
     virtual quintptr nativeWindow() const = 0;
     // mpv's video outputs for that window, best first (its "vo" option).
     virtual const char *windowVideoOutputs() const = 0;
+    // mpv's hardware decoding for that window ("hwdec").
+    virtual const char *windowHardwareDecoding() const = 0;
     // Sets the view up now if it is still waiting for its first picture.
     virtual void ensureRenderContext() = 0;
     // Renders the frame mpv has queued, if any, while the GUI thread waits.

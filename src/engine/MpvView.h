@@ -43,6 +43,7 @@ private:
 
     quintptr nativeWindow() const override { return 0; }
     const char *windowVideoOutputs() const override { return ""; }
+    const char *windowHardwareDecoding() const override { return "auto-safe"; }
     void releaseRenderContext() override;
 
     static void onRenderUpdate(void *view);

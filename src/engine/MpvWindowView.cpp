@@ -39,32 +39,36 @@ bool MpvWindowView::isSupported() {
 
 namespace {
 
-// Whether OpenGL can run on a graphics card here: the X server renders
-// directly (DRI3 or DRI2) and this user may use one of the machine's render
-// nodes. Xvfb, VNC servers and remote displays have neither; OpenGL there is
-// Mesa's software renderer.
-bool DirectRenderingLikely() {
+// What the X server and the machine offer for OpenGL, asked of the X server
+// and the file system only: loading an OpenGL driver to ask it would cost
+// the start-up tens of milliseconds and the process the driver's memory.
+// Xvfb, VNC servers and remote displays render nothing directly (no DRI3 or
+// DRI2); OpenGL there is Mesa's software renderer.
+MpvWindowView::Graphics MachineGraphics() {
+    MpvWindowView::Graphics graphics;
+    // Mesa's switches that force its software renderer.
+    const QByteArray forced = qgetenv("LIBGL_ALWAYS_SOFTWARE");
+    const QByteArray gallium = qgetenv("GALLIUM_DRIVER");
+    graphics.softwareForced = (!forced.isEmpty() && forced != "0" && forced != "false") ||
+                              gallium == "llvmpipe" || gallium == "softpipe" || gallium == "swr";
     auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
     xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection)
-        return false;
-    bool direct = false;
+        return graphics;
     for (const char *name : {"DRI3", "DRI2"}) {
         const xcb_query_extension_cookie_t cookie =
             xcb_query_extension(connection, uint16_t(std::strlen(name)), name);
         if (xcb_query_extension_reply_t *reply =
                 xcb_query_extension_reply(connection, cookie, nullptr)) {
-            direct = direct || reply->present;
+            graphics.directRendering = graphics.directRendering || reply->present;
             std::free(reply);
         }
     }
-    if (!direct)
-        return false;
     const QDir dri(QStringLiteral("/dev/dri"));
     for (const QString &node : dri.entryList({QStringLiteral("renderD*")}, QDir::System))
         if (access(QFile::encodeName(dri.filePath(node)).constData(), R_OK | W_OK) == 0)
-            return true;
-    return false;
+            graphics.renderNode = true;
+    return graphics;
 }
 
 } // namespace
@@ -73,10 +77,19 @@ bool DirectRenderingLikely() {
 // output, but Mesa 25's failed attempt can break the process's own X
 // connection, and mpv's OpenGL on a software renderer shows a black or broken
 // picture now and then (both on Debian 13). Where OpenGL would run on the
-// processor, XVideo or plain X11 drawing also cost less.
-const char *MpvWindowView::videoOutputs() {
-    static const bool direct = DirectRenderingLikely();
-    return direct ? "gpu,xv,x11" : "xv,x11";
+// processor, XVideo or plain X11 drawing cost less: no shaders run on the
+// processor and the picture is scaled once, straight into the window. There
+// is no graphics card to decode on either, and asking for one (VA-API,
+// VDPAU) only costs the start time.
+MpvWindowView::VideoChoice MpvWindowView::chooseVideo(const Graphics &graphics) {
+    if (graphics.directRendering && graphics.renderNode && !graphics.softwareForced)
+        return {"gpu,xv,x11", "auto-safe"};
+    return {"xv,x11", "no"};
+}
+
+MpvWindowView::VideoChoice MpvWindowView::videoChoice() {
+    static const VideoChoice choice = chooseVideo(MachineGraphics());
+    return choice;
 }
 
 void MpvWindowView::paintEvent(QPaintEvent *) {

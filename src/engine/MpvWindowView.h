@@ -26,9 +26,25 @@ public:
     // True where this kind of view works: the X11 platform.
     static bool isSupported();
 
-    // The video outputs mpv gets for the view's window, best first: OpenGL
-    // only where the X server renders directly on a graphics card.
-    static const char *videoOutputs();
+    // What the machine offers for drawing video, as far as it can be told
+    // without loading an OpenGL driver.
+    struct Graphics {
+        bool directRendering = false; // the X server offers DRI3 or DRI2
+        bool renderNode = false;      // this user may open a GPU render node
+        bool softwareForced = false;  // LIBGL_ALWAYS_SOFTWARE or a software GALLIUM_DRIVER
+    };
+    // mpv's settings for the view's window: its video outputs, best first
+    // ("vo"), and its hardware decoding ("hwdec").
+    struct VideoChoice {
+        const char *outputs;
+        const char *hwdec;
+    };
+    // OpenGL and hardware decoding where OpenGL runs on a graphics card;
+    // where it would run on the processor, XVideo or else plain X11 drawing,
+    // and decoding on the processor.
+    static VideoChoice chooseVideo(const Graphics &graphics);
+    // The choice for this machine, worked out once.
+    static VideoChoice videoChoice();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -37,7 +53,8 @@ protected:
 private:
     // MpvVideoOutput
     quintptr nativeWindow() const override { return m_window; }
-    const char *windowVideoOutputs() const override { return videoOutputs(); }
+    const char *windowVideoOutputs() const override { return videoChoice().outputs; }
+    const char *windowHardwareDecoding() const override { return videoChoice().hwdec; }
     void ensureRenderContext() override;
     void renderIfNeeded() override {}
     void releaseRenderContext() override {}

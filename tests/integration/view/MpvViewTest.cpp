@@ -53,11 +53,35 @@ double LitShareOnScreen(const MpvWindowView &view) {
     return LitShare(QGuiApplication::primaryScreen()->grabWindow(view.winId()).toImage());
 }
 
+// OpenGL and hardware decoding only where the X server renders directly and
+// a render node is there to render on, and Mesa is not told to render in
+// software.
+TEST(MpvWindowView, ChoosesOpenGLOnlyOnAGraphicsCard) {
+    struct Case {
+        bool directRendering, renderNode, softwareForced;
+        const char *outputs, *hwdec;
+    } const cases[] = {
+        {true, true, false, "gpu,xv,x11", "auto-safe"},
+        {false, true, false, "xv,x11", "no"},  // Xvnc on a machine with a card
+        {true, false, false, "xv,x11", "no"},  // no render node this user may open
+        {false, false, false, "xv,x11", "no"}, // Xvfb, remote displays
+        {true, true, true, "xv,x11", "no"},    // LIBGL_ALWAYS_SOFTWARE
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.directRendering << c.renderNode << c.softwareForced);
+        const MpvWindowView::VideoChoice choice =
+            MpvWindowView::chooseVideo({c.directRendering, c.renderNode, c.softwareForced});
+        EXPECT_STREQ(choice.outputs, c.outputs);
+        EXPECT_STREQ(choice.hwdec, c.hwdec);
+    }
+}
+
 // Xvfb renders nothing directly: OpenGL there runs on the processor, so
 // mpv's OpenGL output is not even tried.
 TEST(MpvWindowView, WithoutDirectRenderingMpvDrawsWithXVideoOrX11) {
     ASSERT_TRUE(MpvWindowView::isSupported());
-    EXPECT_STREQ(MpvWindowView::videoOutputs(), "xv,x11");
+    EXPECT_STREQ(MpvWindowView::videoChoice().outputs, "xv,x11");
+    EXPECT_STREQ(MpvWindowView::videoChoice().hwdec, "no");
 }
 
 TEST(MpvWindowView, ShowsTheVideoAndBlackWithoutIt) {
