@@ -11,16 +11,27 @@ import os
 import re
 import shutil
 import signal
+import struct
 import subprocess
 import tempfile
 import time
 import unittest
+import wave
 
 PLAYER = os.environ.get("VELPA_PLAYER", "")
 MAIN_TITLE = "Велпа.Плеер"
 LIST_TITLE = "Список воспроизведения."
 SETTINGS = "Velpa.Player.settings.ini"
 PLAYLIST = "Velpa.Player.listbox.ini"
+
+
+def silence(path, seconds):
+    """A quiet WAV file long enough that no entry ends during a test."""
+    with wave.open(path, "wb") as w:
+        w.setnchannels(1)
+        w.setsampwidth(1)
+        w.setframerate(8000)
+        w.writeframes(struct.pack("B", 128) * (8000 * seconds))
 
 
 def run(*args):

@@ -5,21 +5,12 @@ tree without a screen reader running.
 """
 
 import os
-import struct
 import unittest
-import wave
 
 import pyatspi
 
-from realx import LIST_TITLE, PLAYLIST, SETTINGS, PlayerTest, settings_text, settle, wait_until
+from realx import LIST_TITLE, PLAYLIST, SETTINGS, PlayerTest, settings_text, settle, silence, wait_until
 
-
-def silence(path, seconds):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(1)
-        w.setframerate(8000)
-        w.writeframes(struct.pack("B", 128) * (8000 * seconds))
 
 
 def walk(accessible):

@@ -3,20 +3,11 @@ against the real player under Xvfb with openbox, on a private session bus
 (run-on-session-bus.sh)."""
 
 import os
-import struct
 import subprocess
 import unittest
-import wave
 
-from realx import PLAYLIST, SETTINGS, PlayerTest, read_settings, settings_text, wait_until
+from realx import PLAYLIST, SETTINGS, PlayerTest, read_settings, settings_text, silence, wait_until
 
-
-def silence(path, seconds):
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(1)
-        w.setframerate(8000)
-        w.writeframes(struct.pack("B", 128) * (8000 * seconds))
 
 
 def playerctl(*args):

@@ -7,14 +7,12 @@ import ctypes
 import ctypes.util
 import os
 import socket
-import struct
 import threading
 import time
 import unittest
-import wave
 
 from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, PlayerTest, read_settings,
-                   settings_text, settle, wait_until, work_area, xdo)
+                   settings_text, settle, silence, wait_until, work_area, xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
 
@@ -243,14 +241,6 @@ class PlaylistWindow(PlayerTest):
         with open(self.opened) as f:
             self.assertEqual(f.read().split(), ["http://velpa.example.org"])
 
-
-def silence(path, seconds):
-    """A quiet WAV file long enough that no entry ends during a test."""
-    with wave.open(path, "wb") as w:
-        w.setnchannels(1)
-        w.setsampwidth(1)
-        w.setframerate(8000)
-        w.writeframes(struct.pack("B", 128) * (8000 * seconds))
 
 
 class Keyboard(PlayerTest):
