@@ -141,12 +141,17 @@ class Probe:
         return int(w), int(h)
 
     def quit(self):
-        try:
-            self.proc.stdin.write("quit\n")
-            self.proc.stdin.close()
-        except BrokenPipeError:
-            pass
-        self.proc.wait(timeout=30)
+        end_probe(self.proc)
+
+
+def end_probe(proc):
+    """Tells a probe to end its program and itself, and waits for it."""
+    try:
+        proc.stdin.write("quit\n")
+        proc.stdin.close()
+    except BrokenPipeError:
+        pass
+    proc.wait(timeout=30)
 
 
 class Xvfb:
@@ -288,24 +293,24 @@ def process_tree(pid):
     return out
 
 
-def tree_cpu_seconds(pid):
+def tree_sum(pid, read):
+    """`read` summed over the process and its children; a child that has
+    just gone counts nothing."""
     total = 0.0
     for p in process_tree(pid):
         try:
-            total += cpu_seconds(p)
+            total += read(p)
         except OSError:
             pass
     return total
+
+
+def tree_cpu_seconds(pid):
+    return tree_sum(pid, cpu_seconds)
 
 
 def tree_rss_mib(pid):
-    total = 0.0
-    for p in process_tree(pid):
-        try:
-            total += rss_mib(p)
-        except OSError:
-            pass
-    return total
+    return tree_sum(pid, rss_mib)
 
 
 def tree_cpu_over(pid, seconds):

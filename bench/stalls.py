@@ -27,7 +27,7 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
-from run import Xvfb, base_env, make_entries, settle, write_home  # noqa: E402
+from run import Xvfb, base_env, end_probe, make_entries, settle, write_home  # noqa: E402
 
 GOAL = "<= 100"
 MAIN_TITLE = "Велпа.Плеер "  # after start-up
@@ -122,12 +122,7 @@ class PingProbe:
         settle(self.pid, limit=60)
 
     def quit(self):
-        try:
-            self.proc.stdin.write("quit\n")
-            self.proc.stdin.close()
-        except BrokenPipeError:
-            pass
-        self.proc.wait(timeout=30)
+        end_probe(self.proc)
 
 
 # --- the servers -------------------------------------------------------------
