@@ -201,6 +201,37 @@ BENCHMARK(BM_RestoreSequence)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
+// Delete (the first row, as selected) and Clear on a million rows with the
+// playlist window open, from the command until the view has laid the rows
+// out again.
+void BM_DeleteAndClear(benchmark::State &st) {
+    Windows &w = TheWindows();
+    PlaylistModel &list = w.state().list;
+    Form2->show();
+    for (auto _ : st) {
+        st.PauseTiming();
+        LoadInto(list, PlaylistFileFor(int(st.range(1)), TextEncoding::Plain));
+        list.setItemIndex(0);
+        QCoreApplication::processEvents();
+        st.ResumeTiming();
+        if (st.range(0) == 0)
+            list.deleteRow(list.itemIndex());
+        else
+            list.clearRows();
+        QCoreApplication::processEvents();
+    }
+    Form2->hide();
+    list.setEntries({}, TextEncoding::Plain);
+    QCoreApplication::processEvents();
+}
+BENCHMARK(BM_DeleteAndClear)
+    ->ArgNames({"clear", "entries"})
+    ->Args({0, 1'000'000})
+    ->Args({1, 1'000'000})
+    ->Iterations(5) // each reloads the list first
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
 // The 100 ms tick while an entry is paused, the windows showing.
 void BM_TickPaused(benchmark::State &st) {
     Windows &w = TheWindows();

@@ -1,7 +1,10 @@
 #include "ui/FileDialogs.h"
 
+#include "app/Responsive.h"
+
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <memory>
 
 namespace {
 
@@ -31,18 +34,24 @@ void SetUpMediaDialog(QFileDialog &dialog) {
 class RealFileDialogs final : public FileDialogs {
 public:
     QStringList chooseFiles(QWidget *parent) override {
-        QFileDialog dialog(parent);
-        dialog.setFileMode(QFileDialog::ExistingFiles);
-        SetUpMediaDialog(dialog);
+        auto dialog = std::make_unique<QFileDialog>(parent);
+        dialog->setFileMode(QFileDialog::ExistingFiles);
+        SetUpMediaDialog(*dialog);
         // The files as the dialog's acceptance found them: asking it again
         // would go over every selected file once more (ten thousand of them
         // take a good tenth of a second).
         QStringList chosen;
-        QObject::connect(&dialog, &QFileDialog::filesSelected, &dialog,
+        QObject::connect(dialog.get(), &QFileDialog::filesSelected, dialog.get(),
                          [&chosen](const QStringList &files) { chosen = files; });
-        if (dialog.exec() != QDialog::Accepted)
-            return {};
-        return chosen;
+        const bool accepted = dialog->exec() == QDialog::Accepted;
+        // Accepting a big folder's files takes a while, and so does freeing
+        // what the dialog knew of that folder: the windows answer the window
+        // manager in between and before the files are added.
+        Responsive::Command command;
+        Responsive::KeepAlive();
+        dialog.reset();
+        Responsive::KeepAlive();
+        return accepted ? chosen : QStringList();
     }
     QString chooseFile(QWidget *parent) override {
         QFileDialog dialog(parent);

@@ -12,10 +12,13 @@
 #include "ui/Unit4.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
+#include <QTimer>
 #include <cstdlib>
 #include <gtest/gtest.h>
 
@@ -248,8 +251,6 @@ int FirstInkRow(QWidget &widget) {
     return -1;
 }
 
-} // namespace
-
 TEST_F(PlaylistWindow, TheSearchTextSitsAtTheTopOfItsBox) {
     // The same box with the line edit's usual, centred text, for comparison.
     QLineEdit centred;
@@ -263,3 +264,39 @@ TEST_F(PlaylistWindow, TheSearchTextSitsAtTheTopOfItsBox) {
     ASSERT_GE(middle, 0);
     EXPECT_LE(top + 2, middle) << "the text is not at the top";
 }
+
+// The real open dialog, answered as a user would: the files typed into its
+// name box and taken, or the dialog cancelled. It is gone when it returns.
+TEST(RealFileDialog, GivesTheFilesTakenOrNothingWhenCancelled) {
+    SetFileDialogs(nullptr);
+    const QString folder = TestDocuments() + "/dialog";
+    QDir().mkpath(folder);
+    for (const char *name : {"b.mp3", "a.wav", "c.avi"})
+        WriteBytes(folder + "/" + name, "");
+    QWidget parent;
+    struct Case {
+        bool take;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {true, {folder + "/c.avi", folder + "/b.mp3"}},
+        {false, {}},
+    };
+    for (const Case &c : cases) {
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            dialog->setDirectory(folder);
+            if (!c.take) {
+                dialog->reject();
+                return;
+            }
+            dialog->findChild<QLineEdit *>("fileNameEdit")->setText("\"c.avi\" \"b.mp3\"");
+            static_cast<QDialog *>(dialog)->accept(); // as its open button
+        });
+        EXPECT_EQ(ChooseMediaFiles(&parent), c.expected) << (c.take ? "taken" : "cancelled");
+        EXPECT_EQ(parent.findChild<QFileDialog *>(), nullptr);
+    }
+}
+
+} // namespace
