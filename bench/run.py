@@ -15,6 +15,7 @@ import collections
 import json
 import math
 import os
+import pwd
 import random
 import shutil
 import signal
@@ -218,10 +219,22 @@ class Peer:
     """A program to compare with: how to start it idle, with a file and with a
     playlist, and the Debian package it comes from."""
 
-    def __init__(self, key, label, binary, idle, with_file, package):
+    def __init__(self, key, label, binary, idle, with_file, package, refuses_root=False):
         self.key, self.label, self.binary, self.package = key, label, binary, package
         self.idle = idle            # [] -> argv, or None: no idle window
         self.with_file = with_file  # (path, width, height, work) -> argv
+        self.refuses_root = refuses_root
+
+    def start(self, argv, home):
+        """argv as run in `home`: a program that refuses to run as root (VLC)
+        runs as nobody when the bench is root, as CI is."""
+        if not (self.refuses_root and os.geteuid() == 0):
+            return argv
+        nobody = pwd.getpwnam("nobody")
+        for d in (home, os.path.join(home, "runtime")):
+            os.chown(d, nobody.pw_uid, nobody.pw_gid)
+        return ["setpriv", "--reuid=%d" % nobody.pw_uid, "--regid=%d" % nobody.pw_gid,
+                "--clear-groups", "--"] + argv
 
 
 def mpv_peer(vo):
@@ -241,7 +254,9 @@ PEERS = [
     mpv_peer("gpu"),
     Peer("vlc", "VLC", "vlc", lambda: ["vlc", "--no-qt-privacy-ask"],
          lambda path, w, h, work: ["vlc", "--no-qt-privacy-ask", "--no-video-title-show",
-                                   "--width=%d" % w, "--height=%d" % h, path], "vlc"),
+                                   "--no-qt-video-autoresize", "--aout=adummy",
+                                   "--width=%d" % w, "--height=%d" % h, path], "vlc",
+         refuses_root=True),
     Peer("celluloid", "Celluloid", "celluloid", lambda: ["celluloid", "--new-window"],
          lambda path, w, h, work: ["celluloid", "--new-window",
                                    "--mpv-geometry=%dx%d" % (w, h), path], "celluloid"),
@@ -433,7 +448,7 @@ def run_e2e(build, short, runs, work, peers):
     def peer_idle(peer):
         def session(x, run):
             env = base_env(x.display, os.path.join(work, "home-" + peer.key))
-            p = Probe(probe, peer.idle(), env)
+            p = Probe(probe, peer.start(peer.idle(), env["HOME"]), env)
             try:
                 f.put(run, peer.key + ".start", p.ready_ms)
             finally:
@@ -443,7 +458,8 @@ def run_e2e(build, short, runs, work, peers):
     def peer_file(peer):
         def session(x, run):
             env = base_env(x.display, os.path.join(work, "home-" + peer.key))
-            p = Probe(probe, peer.with_file(clip, width, height, work), env)
+            p = Probe(probe, peer.start(peer.with_file(clip, width, height, work), env["HOME"]),
+                      env)
             try:
                 f.put(run, peer.key + ".file_frame", p.video_ms())
                 t0 = time.monotonic()
@@ -465,7 +481,8 @@ def run_e2e(build, short, runs, work, peers):
         # entry, shows.
         def session(x, run):
             env = base_env(x.display, os.path.join(work, "home-" + peer.key))
-            p = Probe(probe, peer.with_file(m3u, width, height, work), env)
+            p = Probe(probe, peer.start(peer.with_file(m3u, width, height, work), env["HOME"]),
+                      env)
             try:
                 f.put(run, peer.key + ".list_frame", p.video_ms())
                 time.sleep(2)
@@ -642,6 +659,7 @@ def main():
                 return 77
         else:
             with tempfile.TemporaryDirectory(prefix="velpa-e2e-") as work:
+                os.chmod(work, 0o755)  # the clip's list, for a peer run as nobody
                 f, available, absent = run_e2e(a.build, a.short, runs, work,
                                                a.peers and not a.short)
             rows += e2e_rows(f, runs)

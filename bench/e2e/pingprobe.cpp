@@ -32,6 +32,8 @@
 //   quit           ends the program (SIGTERM) and itself
 //
 // A line "error=TEXT" and exit code 2 tell that something timed out.
+#include "probe.h"
+
 #include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -80,13 +82,8 @@ double g_maxWait = 0; // the longest wait since the last "stall"
 [[noreturn]] void Fail(const char *what) {
     std::printf("error=%s\n", what);
     std::fflush(stdout);
-    if (g_child > 0)
-        kill(g_child, SIGKILL);
+    KillChild(g_child);
     std::exit(2);
-}
-
-int IgnoreErrors(Display *, XErrorEvent *) {
-    return 0; // a window of the program may go at any time
 }
 
 std::vector<unsigned char> Property(Window w, Atom name, Atom type, Atom *typeOut = nullptr) {
@@ -350,12 +347,7 @@ int main(int argc, char **argv) {
     XSync(g_display, False);
 
     const double start = Now();
-    g_child = fork();
-    if (g_child == 0) {
-        close(ConnectionNumber(g_display));
-        execvp(argv[first + 1], argv + first + 1);
-        _exit(127);
-    }
+    g_child = StartChild(argv + first + 1, ConnectionNumber(g_display));
     std::printf("pid=%d\n", int(g_child));
     std::fflush(stdout);
     while (!g_main) {
@@ -430,14 +422,7 @@ int main(int argc, char **argv) {
         if (quit)
             break;
     }
-    kill(g_child, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(g_child, &status, WNOHANG) == 0; ++i)
-        usleep(20'000);
-    if (waitpid(g_child, &status, WNOHANG) == 0) {
-        kill(g_child, SIGKILL);
-        waitpid(g_child, &status, 0);
-    }
+    EndChild(g_child);
     XCloseDisplay(g_display);
     return 0;
 }

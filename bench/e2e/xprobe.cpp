@@ -20,10 +20,13 @@
 //   quit        ends the program (SIGTERM) and itself
 //
 // A line "error=TEXT" and exit code 2 tell that something timed out.
+#include "probe.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/extensions/Xdamage.h>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -52,8 +55,7 @@ double g_timeoutMs = 60'000;
 [[noreturn]] void Fail(const char *what) {
     std::printf("error=%s\n", what);
     std::fflush(stdout);
-    if (g_child > 0)
-        kill(g_child, SIGKILL);
+    KillChild(g_child);
     std::exit(2);
 }
 
@@ -75,18 +77,30 @@ bool IsDamage(const XEvent &ev, Window w) {
            reinterpret_cast<const XDamageNotifyEvent &>(ev).drawable == w;
 }
 
-// Video has arrived when most of the upper middle of the window, where the
-// picture is, is no longer black: the idle views are black there.
+// Video has arrived when a good part of the upper middle of the window,
+// where the picture is, shows strong colour, as the test clip does there: a
+// window's idle look is black or grey (VLC paints its idle window grey before
+// its video area is laid out). The pixels
+// are read off the screen, as the user sees them: a program may draw its
+// picture into a child window of another depth (VLC does), whose contents a
+// read of the top-level window leaves out.
 bool ShowsVideo(Window w) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(g_display, w, &a) || a.map_state != IsViewable)
         return false;
-    const int x = a.width * 3 / 10, y = a.height * 15 / 100;
-    const int width = a.width * 4 / 10, height = a.height * 30 / 100;
+    const Window root = DefaultRootWindow(g_display);
+    int left = 0, top = 0;
+    Window child = 0;
+    if (!XTranslateCoordinates(g_display, w, root, 0, 0, &left, &top, &child))
+        return false;
+    // The part of the region on the screen: a window may reach past its edge.
+    const int x = std::max(0, left + a.width * 3 / 10), y = std::max(0, top + a.height * 15 / 100);
+    const int width = std::min(left + a.width * 7 / 10, DisplayWidth(g_display, 0)) - x;
+    const int height = std::min(top + a.height * 45 / 100, DisplayHeight(g_display, 0)) - y;
     if (width <= 0 || height <= 0)
         return false;
     XImage *img =
-        XGetImage(g_display, w, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
+        XGetImage(g_display, root, x, y, unsigned(width), unsigned(height), AllPlanes, ZPixmap);
     if (!img)
         return false;
     long lit = 0, all = 0;
@@ -94,7 +108,8 @@ bool ShowsVideo(Window w) {
         for (int i = 0; i < width; i += 4) {
             const unsigned long p = XGetPixel(img, i, j);
             const unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
-            lit += (r > 48 || g > 48 || b > 48) ? 1 : 0;
+            const unsigned hi = std::max({r, g, b}), lo = std::min({r, g, b});
+            lit += hi - lo > 64 ? 1 : 0;
             ++all;
         }
     }
@@ -126,6 +141,7 @@ int main(int argc, char **argv) {
     g_display = XOpenDisplay(nullptr);
     if (!g_display)
         Fail("no-display");
+    XSetErrorHandler(IgnoreErrors);
     int damageError = 0;
     if (!XDamageQueryExtension(g_display, &g_damageEvent, &damageError))
         Fail("no-damage-extension");
@@ -134,12 +150,7 @@ int main(int argc, char **argv) {
     XSync(g_display, False);
 
     const double start = Now();
-    g_child = fork();
-    if (g_child == 0) {
-        close(ConnectionNumber(g_display));
-        execvp(argv[first + 1], argv + first + 1);
-        _exit(127);
-    }
+    g_child = StartChild(argv + first + 1, ConnectionNumber(g_display));
     std::printf("pid=%d\n", int(g_child));
 
     // A damage record on every top-level window from its creation on, so that
@@ -248,14 +259,7 @@ int main(int argc, char **argv) {
         }
         std::fflush(stdout);
     }
-    kill(g_child, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 100 && waitpid(g_child, &status, WNOHANG) == 0; ++i)
-        usleep(20'000);
-    if (waitpid(g_child, &status, WNOHANG) == 0) {
-        kill(g_child, SIGKILL);
-        waitpid(g_child, &status, 0);
-    }
+    EndChild(g_child);
     XCloseDisplay(g_display);
     return 0;
 }
