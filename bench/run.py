@@ -381,7 +381,8 @@ def run_e2e(build, short, runs, work, peers):
     player = os.path.join(build, "velpa-player")
     probe = os.path.join(build, "bench", "velpa_xprobe")
     play_s, rss_at_s, paused_s = (2, 2, 2) if short else (20, 10, 10)
-    clip = os.path.join(build, "bench", "clip-1080p-%ds.mp4" % (8 if short else 32))
+    # Absolute: the .m3u's entries are taken relative to its own folder.
+    clip = os.path.abspath(os.path.join(build, "bench", "clip-1080p-%ds.mp4" % (8 if short else 32)))
     make_clip(clip, 8 if short else 32)
 
     big = 1_000_000
