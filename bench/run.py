@@ -238,12 +238,15 @@ class Peer:
 
 
 def mpv_peer(vo):
+    # mpv refuses OpenGL that runs on the processor unless told otherwise.
+    vo_args = ["--vo=" + vo] + (["--gpu-sw=yes"] if vo == "gpu" else [])
+
     def with_file(path, width, height, work):
-        return (["mpv", "--vo=" + vo] + MPV_COMMON
+        return (["mpv"] + vo_args + MPV_COMMON
                 + ["--input-ipc-server=" + os.path.join(work, "mpv-%s.sock" % vo),
                    "--geometry=%dx%d" % (width, height), path])
     return Peer("mpv_" + vo, "mpv --vo=" + vo, "mpv",
-                lambda: ["mpv", "--vo=" + vo, "--force-window=immediate", "--idle=yes"],
+                lambda: ["mpv"] + vo_args + ["--force-window=immediate", "--idle=yes"],
                 with_file, "mpv")
 
 
