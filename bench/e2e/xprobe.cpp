@@ -80,10 +80,10 @@ bool IsDamage(const XEvent &ev, Window w) {
 // Video has arrived when a good part of the upper middle of the window,
 // where the picture is, shows strong colour, as the test clip does there: a
 // window's idle look is black or grey (VLC paints its idle window grey before
-// its video area is laid out). The pixels
-// are read off the screen, as the user sees them: a program may draw its
-// picture into a child window of another depth (VLC does), whose contents a
-// read of the top-level window leaves out.
+// its video area is laid out). The pixels are read off the screen, as the
+// user sees them: a program may draw its picture into a child window of
+// another depth (VLC does), whose contents a read of the top-level window
+// leaves out.
 bool ShowsVideo(Window w) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(g_display, w, &a) || a.map_state != IsViewable)
