@@ -385,8 +385,9 @@ def run_e2e(build, short, runs, work, peers):
     probe = os.path.join(build, "bench", "velpa_xprobe")
     play_s, rss_at_s, paused_s = (2, 2, 2) if short else (20, 10, 10)
     # Absolute: the .m3u's entries are taken relative to its own folder.
-    clip = os.path.abspath(os.path.join(build, "bench", "clip-1080p-%ds.mp4" % (8 if short else 32)))
-    make_clip(clip, 8 if short else 32)
+    seconds = 8 if short else 32
+    clip = os.path.abspath(os.path.join(build, "bench", "clip-1080p-%ds.mp4" % seconds))
+    make_clip(clip, seconds)
 
     big = 1_000_000
     entries = make_entries(big)
@@ -449,10 +450,13 @@ def run_e2e(build, short, runs, work, peers):
             finally:
                 p.quit()
 
+    def peer_probe(x, peer, argv):
+        env = base_env(x.display, os.path.join(work, "home-" + peer.key))
+        return Probe(probe, peer.start(argv, env["HOME"]), env)
+
     def peer_idle(peer):
         def session(x, run):
-            env = base_env(x.display, os.path.join(work, "home-" + peer.key))
-            p = Probe(probe, peer.start(peer.idle(), env["HOME"]), env)
+            p = peer_probe(x, peer, peer.idle())
             try:
                 f.put(run, peer.key + ".start", p.ready_ms)
             finally:
@@ -461,9 +465,7 @@ def run_e2e(build, short, runs, work, peers):
 
     def peer_file(peer):
         def session(x, run):
-            env = base_env(x.display, os.path.join(work, "home-" + peer.key))
-            p = Probe(probe, peer.start(peer.with_file(clip, width, height, work), env["HOME"]),
-                      env)
+            p = peer_probe(x, peer, peer.with_file(clip, width, height, work))
             try:
                 f.put(run, peer.key + ".file_frame", p.video_ms())
                 t0 = time.monotonic()
@@ -484,9 +486,7 @@ def run_e2e(build, short, runs, work, peers):
         # Started with the 100,000-entry .m3u until the clip, its first
         # entry, shows.
         def session(x, run):
-            env = base_env(x.display, os.path.join(work, "home-" + peer.key))
-            p = Probe(probe, peer.start(peer.with_file(m3u, width, height, work), env["HOME"]),
-                      env)
+            p = peer_probe(x, peer, peer.with_file(m3u, width, height, work))
             try:
                 f.put(run, peer.key + ".list_frame", p.video_ms())
                 time.sleep(2)

@@ -12,11 +12,6 @@
 // output discarded, so that neither it nor anything it starts can hold the
 // probe's pipes open after the probe has gone; it ends with its whole group.
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 // Starts argv[0] with argv; `closeFd` (the probe's X connection) is not
 // passed on.
 inline pid_t StartChild(char **argv, int closeFd) {
