@@ -2,7 +2,7 @@
 // parser is held against the C library's own conversion of the same number,
 // and every value the writers produce reads back.
 #include "FuzzCheck.h"
-#include "persistence/ValueText.h"
+#include "runtime/ValueText.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -6,7 +6,7 @@
 #include "Playlists.h"
 
 #include "app/Application.h"
-#include "app/Lifecycle.h"
+#include "persistence/Lifecycle.h"
 #include "persistence/PlaylistFile.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
@@ -113,7 +113,7 @@ void BM_SavePlaylist(benchmark::State &st) {
     LoadInto(w.state().list, PlaylistFileFor(count, EncodingArg(st.range(0))));
     w.state().list.setSearchText(QString());
     for (auto _ : st)
-        PlaylistWindowExit();
+        PlaylistWindowExit({w.state(), *Form1, *Form2});
     w.state().list.setSearchText(kSearchPlaceholder);
 }
 BENCHMARK(BM_SavePlaylist)

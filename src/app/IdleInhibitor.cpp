@@ -1,8 +1,8 @@
 #include "app/IdleInhibitor.h"
 
-#include "app/Responsive.h"
 #include "engine/MediaEngine.h"
 #include "playback/PlayerState.h"
+#include "runtime/Responsive.h"
 
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>

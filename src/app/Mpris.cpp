@@ -1,11 +1,11 @@
 #include "app/Mpris.h"
 
-#include "app/OpenWith.h"
-#include "app/Responsive.h"
 #include "engine/MediaEngine.h"
 #include "playback/Dialogs.h"
+#include "playback/OpenWith.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
+#include "runtime/Responsive.h"
 #include "ui/Unit1.h"
 
 #include <QApplication>

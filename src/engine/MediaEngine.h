@@ -1,6 +1,6 @@
 #pragma once
 
-#include "playback/Texts.h"
+#include "engine/MediaTypes.h"
 
 #include <QObject>
 #include <QString>

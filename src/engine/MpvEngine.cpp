@@ -1,8 +1,8 @@
 #include "engine/MpvEngine.h"
 
-#include "app/Errors.h"
-#include "app/Responsive.h"
 #include "engine/MpvLibrary.h"
+#include "runtime/Errors.h"
+#include "runtime/Responsive.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
 #include "engine/MpvView.h"
 
-#include "app/Errors.h"
-#include "app/Responsive.h"
 #include "engine/MpvEngine.h"
+#include "runtime/Errors.h"
+#include "runtime/Responsive.h"
 
 #include <QGuiApplication>
 #include <QMetaObject>

@@ -1,7 +1,7 @@
 #include "engine/MpvWindowView.h"
 
-#include "app/Errors.h"
-#include "app/Responsive.h"
+#include "runtime/Errors.h"
+#include "runtime/Responsive.h"
 
 #include <QDir>
 #include <QFile>

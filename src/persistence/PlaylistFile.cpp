@@ -1,7 +1,7 @@
 #include "persistence/PlaylistFile.h"
 
-#include "app/Errors.h"
-#include "persistence/AtomicFile.h"
+#include "runtime/AtomicFile.h"
+#include "runtime/Errors.h"
 
 #include <QFile>
 #include <QStringDecoder>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "playlist/EntryList.h"
-#include "playlist/TextEncoding.h"
+#include "runtime/TextEncoding.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "persistence/ProfileFile.h"
 
-#include "persistence/AtomicFile.h"
+#include "runtime/AtomicFile.h"
 
-#include "app/Errors.h"
+#include "runtime/Errors.h"
 
 #include <QFile>
 

@@ -1,7 +1,7 @@
 #include "persistence/Settings.h"
 
-#include "app/Errors.h"
 #include "persistence/ProfileFile.h"
+#include "runtime/Errors.h"
 
 #include <QFile>
 #include <cerrno>

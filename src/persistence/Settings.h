@@ -1,6 +1,6 @@
 #pragma once
 
-#include "persistence/ValueText.h"
+#include "runtime/ValueText.h"
 
 #include <QChar>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "playback/Dialogs.h"
 
-#include "app/Errors.h"
+#include "runtime/Errors.h"
 
 namespace {
 Dialogs *g_dialogs = nullptr;

@@ -1,9 +1,9 @@
 // The play/pause button, Space, and a double click on a playlist row.
-#include "app/Errors.h"
 #include "engine/MediaEngine.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
 #include "playlist/Playable.h"
+#include "runtime/Errors.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "app/Errors.h"
 #include "engine/MediaEngine.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
 #include "playback/Texts.h"
+#include "runtime/Errors.h"
 
 #include <QRandomGenerator>
 

@@ -1,24 +1,10 @@
 #include "playback/Texts.h"
 
-#include <cmath>
-#include <limits>
-
 namespace {
 
 // The 32-bit signed view of a 64-bit count, as the original arithmetic takes it.
 qint32 Narrow(qint64 v) {
     return static_cast<qint32>(static_cast<quint32>(v));
-}
-
-qint32 Truncate(double v) {
-    if (!std::isfinite(v))
-        return 0;
-    const double t = std::trunc(v);
-    if (t >= 2147483647.0)
-        return std::numeric_limits<qint32>::max();
-    if (t <= -2147483648.0)
-        return std::numeric_limits<qint32>::min();
-    return static_cast<qint32>(t);
 }
 
 QString PadIfOne(qint32 v) {
@@ -32,13 +18,6 @@ QString PadUnlessTwo(qint32 v) {
 }
 
 } // namespace
-
-qint32 VideoSize::w() const {
-    return Truncate(width);
-}
-qint32 VideoSize::h() const {
-    return Truncate(height);
-}
 
 QString DurationText(MediaTime d) {
     const qint32 h = Narrow(d / 36000000000LL);

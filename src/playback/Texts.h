@@ -1,10 +1,8 @@
 #pragma once
 
-#include <QString>
-#include <QtGlobal>
+#include "engine/MediaTypes.h"
 
-// Media time: 100 ns units, 10,000,000 a second.
-using MediaTime = qint64;
+#include <QString>
 
 // Fixed texts of the two main captions and the clock.
 inline const QString kIdleCaption = QStringLiteral("Велпа.Плеер ");
@@ -22,16 +20,6 @@ enum class CaptionForm {
     TightWithDuration,
     SpacedWithoutDuration,
     LinkWindow,
-};
-
-// Video size as the engine reports it; both are truncated toward zero, and the
-// media has video exactly when the truncated height is positive.
-struct VideoSize {
-    double width = 0;
-    double height = 0;
-    qint32 w() const;
-    qint32 h() const;
-    bool hasVideo() const { return h() > 0; }
 };
 
 QString MainCaption(CaptionForm form, const QString &subject, VideoSize size,

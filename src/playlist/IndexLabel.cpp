@@ -1,7 +1,6 @@
 #include "playlist/IndexLabel.h"
 
-#include "app/Errors.h"
-#include "persistence/ValueText.h"
+#include "runtime/ValueText.h"
 
 IndexLabel::IndexLabel(const QString &designText, QObject *parent)
     : QObject(parent), m_design(designText), m_text(designText) {}
@@ -15,10 +14,4 @@ void IndexLabel::setText(const QString &text) {
 
 qint32 IndexLabel::toInt() const {
     return StrToInt(m_text);
-}
-
-qint32 StrToInt(const QString &text) {
-    if (const auto v = ParseProfileInteger(text))
-        return *v;
-    throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }

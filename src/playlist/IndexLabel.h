@@ -31,7 +31,3 @@ private:
     QString m_design;
     QString m_text;
 };
-
-// The standard text-to-integer conversion: "'x' is not a valid integer value"
-// for anything that is not one.
-qint32 StrToInt(const QString &text);

@@ -1,25 +1,10 @@
 #include "playlist/Playable.h"
 
-#include <QFile>
 #include <QStringEncoder>
 #include <cstring>
-#include <sys/stat.h>
 
 bool IsLink(const QString &entry) {
     return entry.startsWith(QLatin1String("http:"));
-}
-
-namespace {
-
-bool IsRegularFile(const char *path) {
-    struct stat st {};
-    return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
-}
-
-} // namespace
-
-bool FileExists(const QString &path) {
-    return !path.isEmpty() && IsRegularFile(QFile::encodeName(path).constData());
 }
 
 bool IsLink(const EntryList::View &entry) {

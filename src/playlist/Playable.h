@@ -1,13 +1,12 @@
 #pragma once
 
 #include "playlist/EntryList.h"
+#include "runtime/FileTest.h"
 
 #include <QString>
 
 // An entry is a link when its first five characters are exactly "http:".
 bool IsLink(const QString &entry);
-// True only for an existing regular file; symbolic links are followed.
-bool FileExists(const QString &path);
 // The file test comes first, then the link test; nothing is cached, so a file
 // created or deleted between two commands is seen at the next one.
 inline bool IsPlayable(const QString &entry) {

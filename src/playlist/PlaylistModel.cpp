@@ -1,7 +1,7 @@
 #include "playlist/PlaylistModel.h"
 
-#include "app/Responsive.h"
 #include "playlist/Parallel.h"
+#include "runtime/Responsive.h"
 
 #include <algorithm>
 #include <thread>

@@ -1,10 +1,10 @@
 #include "playlist/Searches.h"
 
-#include "app/Responsive.h"
 #include "playlist/IndexLabel.h"
 #include "playlist/Parallel.h"
 #include "playlist/Playable.h"
 #include "playlist/PlaylistModel.h"
+#include "runtime/Responsive.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,6 +1,6 @@
 #include "ui/FileDialogs.h"
 
-#include "app/Responsive.h"
+#include "runtime/Responsive.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>

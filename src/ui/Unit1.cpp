@@ -1,13 +1,13 @@
 #include "ui/Unit1.h"
 
-#include "app/Lifecycle.h"
-#include "app/OpenWith.h"
-#include "app/Responsive.h"
 #include "engine/MediaEngine.h"
+#include "persistence/Lifecycle.h"
 #include "playback/Dialogs.h"
+#include "playback/OpenWith.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
 #include "playback/Texts.h"
+#include "runtime/Responsive.h"
 #include "ui/FileDialogs.h"
 #include "ui/StyledButton.h"
 #include "ui/TrackBar.h"
@@ -379,7 +379,7 @@ void TForm1::Timer2Timer() {
 }
 
 void TForm1::FormShow() {
-    RestoreSequence();
+    RestoreSequence({m_state, *this, *Form2});
 }
 
 void TForm1::showEvent(QShowEvent *event) {
@@ -447,7 +447,7 @@ void TForm1::closeEvent(QCloseEvent *event) {
 }
 
 bool TForm1::FormClose() {
-    MainWindowSettingsWrite();
+    MainWindowSettingsWrite({m_state, *this, *Form2});
     return true;
 }
 

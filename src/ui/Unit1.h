@@ -1,5 +1,6 @@
 #pragma once
 
+#include "persistence/Lifecycle.h"
 #include "ui/WindowPlace.h"
 
 #include <QElapsedTimer>
@@ -19,7 +20,7 @@ class QFrame;
 
 // The main player window: video area, position strip and tool bar. Closing
 // it ends the program.
-class TForm1 : public QWidget {
+class TForm1 : public QWidget, public FramePlace {
     Q_OBJECT
 public:
     static constexpr int kMinClientWidth = 817;
@@ -37,10 +38,10 @@ public:
 
     // Frame position in screen pixels, as the settings file keeps it (see
     // KeptPosition for a window system that tells none).
-    int top() const { return m_place.read(pos()).y(); }
-    int left() const { return m_place.read(pos()).x(); }
-    void setTop(int top) { moveFrame(left(), top); }
-    void setLeft(int left) { moveFrame(left, top()); }
+    int top() const override { return m_place.read(pos()).y(); }
+    int left() const override { return m_place.read(pos()).x(); }
+    void setTop(int top) override { moveFrame(left(), top); }
+    void setLeft(int left) override { moveFrame(left, top()); }
 
     // The first showing's place: the frame centred on the screen's work
     // area. The frame's size is known only once the window manager has

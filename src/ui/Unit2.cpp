@@ -1,11 +1,11 @@
 #include "ui/Unit2.h"
 
-#include "app/Lifecycle.h"
-#include "app/OpenWith.h"
-#include "app/Responsive.h"
+#include "persistence/Lifecycle.h"
 #include "playback/Dialogs.h"
+#include "playback/OpenWith.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
+#include "runtime/Responsive.h"
 #include "ui/FileDialogs.h"
 #include "ui/StyledButton.h"
 #include "ui/Theme.h"
@@ -319,14 +319,14 @@ void TForm2::closeEvent(QCloseEvent *event) {
 }
 
 void TForm2::FormClose() {
-    PlaylistWindowClose();
+    PlaylistWindowClose({m_state, *Form1, *this});
 }
 
 void TForm2::bExitClick() {
     m_state.list.setSearchText(QString());
     realignContent();
     setVisible(false);
-    PlaylistWindowExit();
+    PlaylistWindowExit({m_state, *Form1, *this});
 }
 
 void TForm2::bAppClick() {

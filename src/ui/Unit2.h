@@ -1,5 +1,6 @@
 #pragma once
 
+#include "persistence/Lifecycle.h"
 #include "ui/WindowPlace.h"
 
 #include <QCheckBox>
@@ -57,7 +58,7 @@ protected:
 
 // The playlist window: the list with its search box, the repeat and shuffle
 // switches and the commands that edit the list. Closing it only hides it.
-class TForm2 : public QWidget {
+class TForm2 : public QWidget, public FramePlace {
     Q_OBJECT
 public:
     static constexpr int kDesignTop = 242;
@@ -70,10 +71,10 @@ public:
     // Frame position in screen pixels. A move made before the first showing
     // is honoured there in place of centring over the main window. See
     // KeptPosition for a window system that tells none.
-    int top() const { return m_place.read(pos()).y(); }
-    int left() const { return m_place.read(pos()).x(); }
-    void setTop(int top);
-    void setLeft(int left);
+    int top() const override { return m_place.read(pos()).y(); }
+    int left() const override { return m_place.read(pos()).x(); }
+    void setTop(int top) override;
+    void setLeft(int left) override;
 
     QWidget *Rectangle1;
     QFrame *Panel1;

@@ -1,7 +1,7 @@
 #include "engine/MpvEngine.h"
-#include "app/Errors.h"
 #include "integration/IntegrationSupport.h"
 #include "integration/MediaServer.h"
+#include "runtime/Errors.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

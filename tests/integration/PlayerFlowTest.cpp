@@ -1,11 +1,11 @@
 // The playback commands over the real engine: a playlist played through to
 // its end, pause and seek, links from a loopback server, and open errors.
-#include "app/Errors.h"
 #include "engine/MpvEngine.h"
 #include "integration/IntegrationSupport.h"
 #include "integration/MediaServer.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
+#include "runtime/Errors.h"
 #include "support/FakeDialogs.h"
 #include "support/TestSupport.h"
 

@@ -3,14 +3,14 @@
 // a full disk, and a kill in the middle of a save. The player says what went
 // wrong, and the files hold either their old or their new content, whole.
 #include "app/Application.h"
-#include "app/Errors.h"
-#include "persistence/AtomicFile.h"
 #include "persistence/PlaylistFile.h"
 #include "persistence/Settings.h"
 #include "playback/PlayerState.h"
 #include "playlist/PlaylistModel.h"
 #include "reliability/ReliabilitySupport.h"
 #include "reliability/SaveLoopLists.h"
+#include "runtime/AtomicFile.h"
+#include "runtime/Errors.h"
 #include "support/FakeDialogs.h"
 #include "support/FakeEngine.h"
 #include "support/TestSupport.h"

@@ -1,8 +1,8 @@
 // Faults the fuzz targets found, held in place in the ordinary build too (the
 // inputs themselves stay in fuzz/regressions/).
 #include "persistence/PlaylistFile.h"
-#include "persistence/ValueText.h"
 #include "playback/Texts.h"
+#include "runtime/ValueText.h"
 
 #include <climits>
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Errors.h"
 #include "engine/MediaEngine.h"
+#include "runtime/Errors.h"
 
 #include <QMap>
 #include <QStringList>

@@ -1,5 +1,5 @@
-#include "app/Errors.h"
 #include "persistence/PlaylistFile.h"
+#include "runtime/Errors.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,8 +1,8 @@
-#include "app/Errors.h"
 #include "playlist/IndexLabel.h"
 #include "playlist/Playable.h"
 #include "playlist/PlaylistModel.h"
 #include "playlist/Searches.h"
+#include "runtime/Errors.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "app/Application.h"
-#include "app/Errors.h"
-#include "app/Responsive.h"
+#include "runtime/Errors.h"
+#include "runtime/Responsive.h"
 #include "support/FakeDialogs.h"
 #include "support/FakeEngine.h"
 #include "support/TestSupport.h"

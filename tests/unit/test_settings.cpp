@@ -1,7 +1,7 @@
-#include "app/Errors.h"
 #include "persistence/ProfileFile.h"
 #include "persistence/Settings.h"
-#include "persistence/ValueText.h"
+#include "runtime/Errors.h"
+#include "runtime/ValueText.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

@@ -1,5 +1,5 @@
 #include "app/Application.h"
-#include "app/Lifecycle.h"
+#include "persistence/Lifecycle.h"
 #include "persistence/PlaylistFile.h"
 #include "playback/PlayerState.h"
 #include "support/FakeDialogs.h"

@@ -1,4 +1,4 @@
-#include "persistence/AtomicFile.h"
+#include "runtime/AtomicFile.h"
 
 #include <QFile>
 #include <atomic>

@@ -1,4 +1,4 @@
-#include "app/OpenWith.h"
+#include "playback/OpenWith.h"
 
 #include "playback/Dialogs.h"
 #include "playback/Player.h"

@@ -1,11 +1,11 @@
 // Next and Previous: which entry follows or precedes, by the repeat and
 // shuffle switches, skipping entries that cannot be played.
-#include "app/Errors.h"
 #include "playback/Dialogs.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
 #include "playlist/Playable.h"
 #include "playlist/Searches.h"
+#include "runtime/Errors.h"
 
 void Player::missingFile(const QString &entry) {
     AppDialogs().information(MissingFileText(entry));

@@ -1,4 +1,6 @@
-#include "persistence/ValueText.h"
+#include "runtime/ValueText.h"
+
+#include "runtime/Errors.h"
 
 #include <QLocale>
 #include <charconv>
@@ -69,6 +71,12 @@ std::optional<qint32> ParseProfileInteger(const QString &text) {
     if (negative)
         bits = 0u - bits;
     return qint32(bits);
+}
+
+qint32 StrToInt(const QString &text) {
+    if (const auto v = ParseProfileInteger(text))
+        return *v;
+    throw AppError(QStringLiteral("'%1' is not a valid integer value").arg(text));
 }
 
 qint32 ReadIntegerText(const QString &text, qint32 def) {

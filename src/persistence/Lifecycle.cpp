@@ -1,14 +1,12 @@
-#include "app/Lifecycle.h"
+#include "persistence/Lifecycle.h"
 
-#include "app/Responsive.h"
-#include "persistence/DocumentsFolder.h"
 #include "persistence/PlaylistFile.h"
 #include "persistence/Settings.h"
 #include "playback/PlayerState.h"
 #include "playback/Texts.h"
 #include "playlist/Playable.h"
-#include "ui/Unit1.h"
-#include "ui/Unit2.h"
+#include "runtime/DocumentsFolder.h"
+#include "runtime/Responsive.h"
 
 QString SettingsPath() {
     return DocumentsFolder::FilePath(Settings::FileName());
@@ -19,55 +17,52 @@ QString PlaylistPath() {
 
 namespace {
 
-PlayerState &State() {
-    return Form1->state();
-}
-
-SettingsValues CurrentValues() {
+SettingsValues CurrentValues(const Session &session) {
     SettingsValues v;
-    v.formTop = Form1->top();
-    v.formLeft = Form1->left();
-    v.listTop = Form2->top();
-    v.listLeft = Form2->left();
-    v.repeat = State().repeat();
-    v.shuffle = State().shuffle();
-    v.volume = State().volume();
+    v.formTop = session.main.top();
+    v.formLeft = session.main.left();
+    v.listTop = session.list.top();
+    v.listLeft = session.list.left();
+    v.repeat = session.state.repeat();
+    v.shuffle = session.state.shuffle();
+    v.volume = session.state.volume();
     return v;
 }
 
 // The file is read and decoded on a thread of its own while the windows
 // stay alive (a million entries take a moment); the list takes it here.
-void LoadPlaylist(const QString &path) {
+void LoadPlaylist(PlayerState &state, const QString &path) {
     PlaylistFile::DecodedList file =
         Responsive::OffThread([&path] { return PlaylistFile::LoadList(path); });
-    State().list.setEntryList(std::move(file.entries), file.encoding);
+    state.list.setEntryList(std::move(file.entries), file.encoding);
 }
 
 // Saves the whole list when the search box is empty, or when it shows the
 // placeholder and the file exists; never while a search is typed.
-void ApplySaveRule() {
+void ApplySaveRule(const PlayerState &state) {
     const QString path = PlaylistPath();
-    const QString &search = State().list.searchText();
+    const QString &search = state.list.searchText();
     const bool save = (FileExists(path) && search == kSearchPlaceholder) || search.isEmpty();
     if (!save)
         return;
     // Written on a thread of its own while the windows stay alive; nothing
     // changes the list meanwhile, the command being still under way.
-    const EntryList &entries = State().list.entries();
-    const TextEncoding encoding = State().list.encoding();
+    const EntryList &entries = state.list.entries();
+    const TextEncoding encoding = state.list.encoding();
     Responsive::OffThread(
         [&path, &entries, encoding] { PlaylistFile::SaveList(path, entries, encoding); });
 }
 
-void PlaylistWindowSettingsWrite() {
-    Settings::WritePlaylistWindow(SettingsPath(), Form2->top(), Form2->left(), State().repeat(),
-                                  State().shuffle(), State().iiCheck.savedIndex());
+void PlaylistWindowSettingsWrite(const Session &session) {
+    const PlayerState &state = session.state;
+    Settings::WritePlaylistWindow(SettingsPath(), session.list.top(), session.list.left(),
+                                  state.repeat(), state.shuffle(), state.iiCheck.savedIndex());
 }
 
 } // namespace
 
-void RestoreSequence() {
-    PlayerState &state = State();
+void RestoreSequence(const Session &session) {
+    PlayerState &state = session.state;
     qint32 startIndex = 0;
 
     // Settings step.
@@ -75,25 +70,25 @@ void RestoreSequence() {
     const bool settingsExisted = Settings::Exists(settings);
     if (settingsExisted) {
         const Settings::ReadResult read = Settings::Read(settings);
-        Form1->setTop(read.values.formTop);
-        Form1->setLeft(read.values.formLeft);
-        Form2->setTop(read.values.listTop);
-        Form2->setLeft(read.values.listLeft);
+        session.main.setTop(read.values.formTop);
+        session.main.setLeft(read.values.formLeft);
+        session.list.setTop(read.values.listTop);
+        session.list.setLeft(read.values.listLeft);
         state.setRepeat(read.values.repeat);
         state.setShuffle(read.values.shuffle);
         state.setVolume(read.values.volume);
         startIndex = read.last;
     } else {
-        Settings::WriteFirstRun(settings, CurrentValues());
+        Settings::WriteFirstRun(settings, CurrentValues(session));
     }
 
     // Playlist step.
     const QString playlist = PlaylistPath();
     if (FileExists(playlist)) {
-        LoadPlaylist(playlist);
+        LoadPlaylist(state, playlist);
     } else {
         PlaylistFile::WriteSample(playlist);
-        LoadPlaylist(playlist);
+        LoadPlaylist(state, playlist);
         state.list.selectRow(0);
         state.iiCheck.setIndex(0);
         state.nextRL.setIndex(0);
@@ -111,23 +106,24 @@ void RestoreSequence() {
     state.setMainCaption(kIdleCaption);
 }
 
-void MainWindowSettingsWrite() {
-    Settings::WriteMainWindow(SettingsPath(), CurrentValues(), State().nextRL.savedIndex());
+void MainWindowSettingsWrite(const Session &session) {
+    Settings::WriteMainWindow(SettingsPath(), CurrentValues(session),
+                              session.state.nextRL.savedIndex());
 }
 
-void PlaylistWindowClose() {
-    PlaylistWindowSettingsWrite();
-    ApplySaveRule();
+void PlaylistWindowClose(const Session &session) {
+    PlaylistWindowSettingsWrite(session);
+    ApplySaveRule(session.state);
     const QString path = PlaylistPath();
     if (!FileExists(path)) {
         PlaylistFile::WriteSample(path);
-        LoadPlaylist(path);
-        State().list.selectRow(0);
-        State().iiCheck.setIndex(0);
+        LoadPlaylist(session.state, path);
+        session.state.list.selectRow(0);
+        session.state.iiCheck.setIndex(0);
     }
 }
 
-void PlaylistWindowExit() {
-    PlaylistWindowSettingsWrite();
-    ApplySaveRule();
+void PlaylistWindowExit(const Session &session) {
+    PlaylistWindowSettingsWrite(session);
+    ApplySaveRule(session.state);
 }

@@ -1,4 +1,4 @@
-#include "app/Responsive.h"
+#include "runtime/Responsive.h"
 
 #include <QApplication>
 #include <QCoreApplication>

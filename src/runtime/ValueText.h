@@ -15,6 +15,10 @@
 // numbers, as Val does; anything else outside the signed 32-bit range is refused.
 std::optional<qint32> ParseProfileInteger(const QString &text);
 
+// The standard text-to-integer conversion: "'x' is not a valid integer value"
+// for anything that is not one.
+qint32 StrToInt(const QString &text);
+
 qint32 ReadIntegerText(const QString &text, qint32 def);
 // An integer whose default is 1 or 0; every non-zero number means true.
 bool ReadBoolText(const QString &text, bool def);

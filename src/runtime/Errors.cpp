@@ -1,4 +1,4 @@
-#include "app/Errors.h"
+#include "runtime/Errors.h"
 
 #include <cerrno>
 

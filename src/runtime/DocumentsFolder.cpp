@@ -1,4 +1,4 @@
-#include "persistence/DocumentsFolder.h"
+#include "runtime/DocumentsFolder.h"
 
 #include <QDir>
 #include <QStandardPaths>
