@@ -2,11 +2,11 @@
 
 #include "engine/MediaEngine.h"
 #include "playback/Dialogs.h"
+#include "playback/FrontEnd.h"
 #include "playback/OpenWith.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
 #include "runtime/Responsive.h"
-#include "ui/Unit1.h"
 
 #include <QApplication>
 #include <QDBusAbstractAdaptor>
@@ -122,12 +122,12 @@ private:
 
 } // namespace
 
-Mpris::Mpris(TForm1 &window, QObject *parent) : QObject(parent), m_window(window) {
+Mpris::Mpris(FrontEnd &front, QObject *parent) : QObject(parent), m_front(front) {
     new MprisRootAdaptor(this);
-    auto *player = new MprisPlayerAdaptor(this);
-    connect(this, &Mpris::seeked, player, &MprisPlayerAdaptor::Seeked);
+    auto *adaptor = new MprisPlayerAdaptor(this);
+    connect(this, &Mpris::seeked, adaptor, &MprisPlayerAdaptor::Seeked);
 
-    PlayerState &state = m_window.state();
+    PlayerState &state = this->state();
     connect(&state, &PlayerState::mainCaptionChanged, this, [this] {
         ++m_track;
         refresh();
@@ -141,7 +141,7 @@ Mpris::Mpris(TForm1 &window, QObject *parent) : QObject(parent), m_window(window
     // A move of the bar outside the tick is a seek (the tick's guard is set
     // while it moves the bar along with playback).
     connect(&state.bar, &PositionBar::changed, this, [this] {
-        if (m_window.state().bar.tag == 0 && m_window.player().engine().hasMedia())
+        if (this->state().bar.tag == 0 && player().engine().hasMedia())
             emit seeked(position());
     });
     connect(&state, &PlayerState::repeatChanged, this, &Mpris::refresh);
@@ -188,6 +188,14 @@ bool Mpris::publish(const QDBusConnection &bus) {
     return true;
 }
 
+Player &Mpris::player() const {
+    return m_front.player();
+}
+
+PlayerState &Mpris::state() const {
+    return m_front.player().state();
+}
+
 bool Mpris::blocked() const {
     return QApplication::activeModalWidget() != nullptr;
 }
@@ -208,10 +216,7 @@ void Mpris::raise() {
         return;
     if (blocked())
         return;
-    m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
-    m_window.show();
-    m_window.raise();
-    m_window.activateWindow();
+    m_front.bringToFront();
 }
 
 void Mpris::quit() {
@@ -219,7 +224,7 @@ void Mpris::quit() {
         return;
     if (blocked())
         return;
-    RunHandler([this] { m_window.bExitClick(); });
+    RunHandler([this] { m_front.exit(); });
 }
 
 void Mpris::playPause() {
@@ -227,7 +232,7 @@ void Mpris::playPause() {
         return;
     if (blocked())
         return;
-    RunHandler([this] { m_window.bPauseClick(); });
+    RunHandler([this] { player().PlayPauseClick(); });
 }
 
 void Mpris::play() {
@@ -256,7 +261,7 @@ void Mpris::next() {
     // A disabled button takes no click.
     if (blocked() || !canGoNext())
         return;
-    RunHandler([this] { m_window.bNextClick(); });
+    RunHandler([this] { player().Next(); });
 }
 
 void Mpris::previous() {
@@ -264,7 +269,7 @@ void Mpris::previous() {
         return;
     if (blocked())
         return;
-    RunHandler([this] { m_window.bPreviousClick(); });
+    RunHandler([this] { player().Previous(); });
 }
 
 void Mpris::openUri(const QString &uri) {
@@ -273,12 +278,12 @@ void Mpris::openUri(const QString &uri) {
     if (blocked())
         return;
     const QString entry = EntryFromArgument(uri, QDir::currentPath());
-    RunHandler([&] { PlayOpenedEntry(m_window.player(), entry); });
+    RunHandler([&] { PlayOpenedEntry(player(), entry); });
 }
 
 QString Mpris::playbackStatus() const {
-    const PlayerState &state = m_window.state();
-    if (!m_window.player().engine().hasMedia())
+    const PlayerState &state = this->state();
+    if (!player().engine().hasMedia())
         return kStopped;
     if (state.pauseHint() == kPausedHint)
         return kPaused;
@@ -286,13 +291,13 @@ QString Mpris::playbackStatus() const {
 }
 
 QString Mpris::trackId() const {
-    if (m_window.state().captionSubject().isEmpty())
+    if (state().captionSubject().isEmpty())
         return QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack");
     return QStringLiteral("/org/velpa/Player/Track/%1").arg(m_track);
 }
 
 QVariantMap Mpris::metadata() const {
-    const PlayerState &state = m_window.state();
+    const PlayerState &state = this->state();
     if (state.captionSubject().isEmpty()) {
         return {{QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId()))}};
     }
@@ -309,7 +314,7 @@ QVariantMap Mpris::metadata() const {
 
 double Mpris::volume() const {
     // The volume bar runs the other way: its value 0 is full volume.
-    return 1.0 - double(m_window.state().volume());
+    return 1.0 - double(state().volume());
 }
 
 void Mpris::setVolume(double volume) {
@@ -318,25 +323,25 @@ void Mpris::setVolume(double volume) {
     if (blocked())
         return;
     const float value = float(1.0 - std::clamp(volume, 0.0, 1.0));
-    RunHandler([&] { m_window.state().setVolume(value); });
+    RunHandler([&] { state().setVolume(value); });
 }
 
 bool Mpris::canGoNext() const {
-    return m_window.state().nextEnabled();
+    return state().nextEnabled();
 }
 
 qlonglong Mpris::position() const {
-    if (!m_window.player().engine().hasMedia())
+    if (!player().engine().hasMedia())
         return 0;
-    return qlonglong(m_window.state().bar.value()) / 10;
+    return qlonglong(state().bar.value()) / 10;
 }
 
 bool Mpris::canSeek() const {
-    return m_window.player().engine().hasMedia() && m_window.state().bar.max() > 0;
+    return player().engine().hasMedia() && state().bar.max() > 0;
 }
 
 void Mpris::moveBar(double position) {
-    PositionBar &bar = m_window.state().bar;
+    PositionBar &bar = state().bar;
     const float value = float(std::clamp(position, 0.0, double(bar.max())));
     RunHandler([&] { bar.setValue(value); });
 }
@@ -348,7 +353,7 @@ void Mpris::seek(qlonglong offset) {
         return;
     // Microseconds to the bar's 100 ns units. Past the end the bar stands at
     // its end, and the end check moves on as after a drag there.
-    moveBar(double(m_window.state().bar.value()) + double(offset) * 10.0);
+    moveBar(double(state().bar.value()) + double(offset) * 10.0);
 }
 
 void Mpris::setPosition(const QString &track, qlonglong position) {
@@ -357,13 +362,13 @@ void Mpris::setPosition(const QString &track, qlonglong position) {
     if (blocked() || !canSeek() || track != trackId())
         return;
     const double target = double(position) * 10.0;
-    if (position < 0 || target > double(m_window.state().bar.max()))
+    if (position < 0 || target > double(state().bar.max()))
         return;
     moveBar(target);
 }
 
 QString Mpris::loopStatus() const {
-    return m_window.state().repeat() ? QStringLiteral("Playlist") : QStringLiteral("None");
+    return state().repeat() ? QStringLiteral("Playlist") : QStringLiteral("None");
 }
 
 void Mpris::setLoopStatus(const QString &status) {
@@ -372,11 +377,11 @@ void Mpris::setLoopStatus(const QString &status) {
     if (blocked() || (status != QLatin1String("Playlist") && status != QLatin1String("None")))
         return;
     const bool on = status == QLatin1String("Playlist");
-    RunHandler([&] { m_window.state().setRepeat(on); });
+    RunHandler([&] { state().setRepeat(on); });
 }
 
 bool Mpris::shuffle() const {
-    return m_window.state().shuffle();
+    return state().shuffle();
 }
 
 void Mpris::setShuffle(bool on) {
@@ -384,7 +389,7 @@ void Mpris::setShuffle(bool on) {
         return;
     if (blocked())
         return;
-    RunHandler([&] { m_window.state().setShuffle(on); });
+    RunHandler([&] { state().setShuffle(on); });
 }
 
 void Mpris::refresh() {

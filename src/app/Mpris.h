@@ -6,7 +6,9 @@
 #include <QVariantMap>
 #include <functional>
 
-class TForm1;
+class FrontEnd;
+class Player;
+class PlayerState;
 
 inline const QString kMprisServiceName = QStringLiteral("org.mpris.MediaPlayer2.velpa");
 inline const QString kMprisObjectPath = QStringLiteral("/org/mpris/MediaPlayer2");
@@ -17,13 +19,13 @@ inline const QString kDesktopEntryName = QStringLiteral("velpa-player");
 
 // The player as an MPRIS 2 media player on the session bus, which is how media
 // keys, the desktop's media controls and applets reach it. Every method runs
-// the handler of the button it stands for, through the same error report, so
+// the command of the button it stands for, through the same error report, so
 // the bus adds no rules of its own. While a message box or a file dialog is
 // open the windows take no clicks, and the bus's calls are dropped likewise.
 class Mpris : public QObject {
     Q_OBJECT
 public:
-    explicit Mpris(TForm1 &window, QObject *parent = nullptr);
+    explicit Mpris(FrontEnd &front, QObject *parent = nullptr);
     ~Mpris() override;
 
     // Exports the object and takes the well-known name; a second player takes
@@ -72,6 +74,8 @@ signals:
     void seeked(qlonglong position);
 
 private:
+    Player &player() const;
+    PlayerState &state() const;
     bool blocked() const;
     // A call that comes while a command runs (the bus is served while the
     // windows are kept alive) is carried out once that command is over, with
@@ -82,7 +86,7 @@ private:
     // Tells the bus which properties changed since it was last told.
     void refresh();
 
-    TForm1 &m_window;
+    FrontEnd &m_front;
     QDBusConnection m_bus{QString()};
     QString m_service;
     quint64 m_track = 0;

@@ -455,6 +455,13 @@ void TForm1::bExitClick() {
     close();
 }
 
+void TForm1::bringToFront() {
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    show();
+    raise();
+    activateWindow();
+}
+
 void TForm1::bInfoClick() {
     Form3->show();
     Form3->raise();

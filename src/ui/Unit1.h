@@ -1,6 +1,7 @@
 #pragma once
 
 #include "persistence/Lifecycle.h"
+#include "playback/FrontEnd.h"
 #include "ui/WindowPlace.h"
 
 #include <QElapsedTimer>
@@ -20,7 +21,7 @@ class QFrame;
 
 // The main player window: video area, position strip and tool bar. Closing
 // it ends the program.
-class TForm1 : public QWidget, public FramePlace {
+class TForm1 : public QWidget, public FramePlace, public FrontEnd {
     Q_OBJECT
 public:
     static constexpr int kMinClientWidth = 817;
@@ -28,7 +29,7 @@ public:
 
     explicit TForm1(Player &player);
 
-    Player &player() { return m_player; }
+    Player &player() override { return m_player; }
     PlayerState &state() { return m_state; }
 
     // Puts the video view in place of the black area.
@@ -71,6 +72,8 @@ public:
     void FormShow();
     bool FormClose(); // false when the close is abandoned
     void bExitClick();
+    void exit() override { bExitClick(); }
+    void bringToFront() override;
     void bOpenClick();
     void bPauseClick();
     void bNextClick();
