@@ -5,6 +5,7 @@
 #include "runtime/Errors.h"
 
 #include <QRandomGenerator>
+#include <span>
 
 QString MissingFileText(const QString &entry) {
     return QStringLiteral("Файл ") + entry + QStringLiteral(" не найден.");
@@ -23,6 +24,10 @@ float Player::playerVolume() const {
     return float(1.0 - double(m_state.volume()));
 }
 
+void Player::VolumeBarChange() {
+    m_engine.setVolume(playerVolume());
+}
+
 namespace {
 
 // The caption's duration, or nothing for media without a length (a live
@@ -31,11 +36,93 @@ QString LengthText(const MediaEngine &engine, MediaTime duration) {
     return engine.lengthUnknown() ? QString() : DurationText(duration);
 }
 
-} // namespace
+// The steps a start is made of.
+enum class Step {
+    SetIndexLabels,   // iiCheck (and nextRL) as the site sets them
+    StopAndClear,     // the engine stops and lets go of what it had
+    Load,             // the entry opens; its duration and video size are read
+    SelectRow,        // the playlist's selection goes to the entry
+    ResetPositionBar, // the bar to 0, its range to the new duration
+    SetVolume,        // the volume bar's volume to the engine
+    SetListCaption,   // the playlist window's caption
+    TakeDuration,     // the duration's text, for the main caption
+    TakeName,         // the entry's display name, for the main caption
+    FitHeight,        // the main window's height to half the video's
+    PauseLook,        // the play button shows pause
+    Play,             // the engine plays
+    SetMainCaption,   // the main window's caption, in the site's form
+    ClearPauseHint,   // the play button's hint goes
+};
 
-void Player::VolumeBarChange() {
-    m_engine.setVolume(playerVolume());
+using Steps = std::span<const Step>;
+
+// A site's order of steps: those up to the loaded media, then those for
+// media with video and those for media without.
+struct SiteOrder {
+    Steps head;
+    Steps withVideo;
+    Steps withoutVideo;
+};
+
+using enum Step;
+
+// Next and Previous.
+constexpr Step kNextFileHead[] = {SetIndexLabels,   StopAndClear, Load,           SelectRow,
+                                  ResetPositionBar, SetVolume,    SetListCaption, TakeName};
+constexpr Step kNextLinkHead[] = {SetIndexLabels,   StopAndClear, Load,          SelectRow,
+                                  ResetPositionBar, SetVolume,    SetListCaption};
+constexpr Step kNextWithVideo[] = {FitHeight,    PauseLook,      Play,
+                                   TakeDuration, SetMainCaption, ClearPauseHint};
+constexpr Step kNextWithoutVideo[] = {PauseLook, Play, TakeDuration, SetMainCaption,
+                                      ClearPauseHint};
+
+// A double click on a playlist row.
+constexpr Step kDoubleClickFileHead[] = {StopAndClear, SetIndexLabels, SelectRow,
+                                         Load,         SetListCaption, ResetPositionBar,
+                                         SetVolume,    TakeDuration,   TakeName};
+constexpr Step kDoubleClickLinkHead[] = {StopAndClear, SetIndexLabels,   SelectRow,
+                                         Load,         ResetPositionBar, SetVolume,
+                                         TakeDuration, SetListCaption};
+constexpr Step kDoubleClickWithVideo[] = {FitHeight, PauseLook, Play, SetMainCaption,
+                                          ClearPauseHint};
+constexpr Step kDoubleClickWithoutVideo[] = {PauseLook, Play, SetMainCaption, ClearPauseHint};
+
+// The play button starting the current entry: its caption has no duration.
+constexpr Step kPlayPauseFileHead[] = {SetIndexLabels,   StopAndClear, Load,           SelectRow,
+                                       ResetPositionBar, SetVolume,    SetListCaption, TakeName};
+constexpr Step kPlayPauseLinkHead[] = {StopAndClear,     Load,      SelectRow,
+                                       ResetPositionBar, SetVolume, SetListCaption};
+constexpr Step kPlayPauseWithVideo[] = {FitHeight, PauseLook, SetMainCaption, Play, ClearPauseHint};
+constexpr Step kPlayPauseFileWithoutVideo[] = {SetMainCaption, PauseLook, Play, ClearPauseHint};
+constexpr Step kPlayPauseLinkWithoutVideo[] = {PauseLook, SetMainCaption, Play, ClearPauseHint};
+
+// The link window in open mode: no row, no labels, no hint.
+constexpr Step kLinkWindowHead[] = {StopAndClear, Load, ResetPositionBar, SetVolume,
+                                    SetMainCaption};
+constexpr Step kLinkWindowWithVideo[] = {FitHeight, PauseLook, Play};
+constexpr Step kLinkWindowWithoutVideo[] = {PauseLook, Play};
+
+SiteOrder OrderOf(StartSite site, bool link) {
+    switch (site) {
+    case StartSite::NextPreviousSearch:
+    case StartSite::NextPreviousRandom:
+        return {kNextFileHead, kNextWithVideo, kNextWithoutVideo};
+    case StartSite::NextPreviousLink:
+        return {kNextLinkHead, kNextWithVideo, kNextWithoutVideo};
+    case StartSite::DoubleClick:
+        return {link ? Steps(kDoubleClickLinkHead) : Steps(kDoubleClickFileHead),
+                kDoubleClickWithVideo, kDoubleClickWithoutVideo};
+    case StartSite::PlayPause:
+        if (link)
+            return {kPlayPauseLinkHead, kPlayPauseWithVideo, kPlayPauseLinkWithoutVideo};
+        return {kPlayPauseFileHead, kPlayPauseWithVideo, kPlayPauseFileWithoutVideo};
+    case StartSite::LinkWindow:
+        break;
+    }
+    return {kLinkWindowHead, kLinkWindowWithVideo, kLinkWindowWithoutVideo};
 }
+
+} // namespace
 
 void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite site) {
     PlaylistModel &list = m_state.list;
@@ -45,9 +132,9 @@ void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite s
     QString durationText;
     QString name;
 
-    auto step = [&](char s) {
+    auto step = [&](Step s) {
         switch (s) {
-        case 'L':
+        case SetIndexLabels:
             switch (site) {
             case StartSite::NextPreviousSearch:
                 m_state.iiCheck.setText(m_state.nextRL.text());
@@ -66,19 +153,19 @@ void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite s
                 break;
             }
             break;
-        case 'X':
+        case StopAndClear:
             m_engine.stop();
             m_engine.clear();
             break;
-        case 'F':
+        case Load:
             m_engine.open(entry);
             duration = m_engine.duration();
             size = m_engine.videoSize();
             break;
-        case 'R':
+        case SelectRow:
             list.selectRow(i);
             break;
-        case 'M':
+        case ResetPositionBar:
             // Every new entry starts from 0: a shorter duration must not clamp
             // the old position to the new end and make the entry count as ended.
             m_state.bar.tag = 1;
@@ -86,29 +173,29 @@ void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite s
             m_state.bar.tag = 0;
             m_state.bar.setMax(float(duration));
             break;
-        case 'V':
+        case SetVolume:
             m_engine.setVolume(playerVolume());
             break;
-        case 'P':
+        case SetListCaption:
             m_state.setListCaption(PlaylistCaption(i, list.count()));
             break;
-        case 'D':
+        case TakeDuration:
             durationText = LengthText(m_engine, duration);
             break;
-        case 'N':
+        case TakeName:
             name = DisplayName(entry);
             break;
-        case 'Z':
+        case FitHeight:
             if (site == StartSite::LinkWindow || !m_state.fullScreen())
                 m_state.requestMainHeight(size.h() / 2);
             break;
-        case 'B':
+        case PauseLook:
             m_state.setPauseLook(kPauseLook);
             break;
-        case 'G':
+        case Play:
             m_engine.play();
             break;
-        case 'C': {
+        case SetMainCaption: {
             CaptionForm form = CaptionForm::SpacedWithDuration;
             if (site == StartSite::PlayPause)
                 form = CaptionForm::SpacedWithoutDuration;
@@ -120,59 +207,24 @@ void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite s
             m_state.setMainCaption(MainCaption(form, subject, size, durationText), subject);
             break;
         }
-        case 'H':
+        case ClearPauseHint:
             m_state.setPauseHint(QString());
             break;
         }
     };
-    auto steps = [&](const char *sequence) {
-        for (const char *p = sequence; *p; ++p) {
-            step(*p);
+    auto steps = [&](Steps order) {
+        for (const Step s : order) {
+            step(s);
             // No media without an error ends the start right after loading.
-            if (*p == 'F' && !m_engine.hasMedia())
+            if (s == Load && !m_engine.hasMedia())
                 return false;
         }
         return true;
     };
-    // The steps before loading; what follows depends on the loaded media.
-    const char *head = "";
-    switch (site) {
-    case StartSite::NextPreviousSearch:
-    case StartSite::NextPreviousRandom:
-        head = "LXFRMVPN";
-        break;
-    case StartSite::NextPreviousLink:
-        head = "LXFRMVP";
-        break;
-    case StartSite::DoubleClick:
-        head = link ? "XLRFMVDP" : "XLRFPMVDN";
-        break;
-    case StartSite::PlayPause:
-        head = link ? "XFRMVP" : "LXFRMVPN";
-        break;
-    case StartSite::LinkWindow:
-        head = "XFMVC";
-        break;
-    }
-    if (!steps(head))
+    const SiteOrder order = OrderOf(site, link);
+    if (!steps(order.head))
         return;
-    const bool video = size.hasVideo();
-    switch (site) {
-    case StartSite::NextPreviousSearch:
-    case StartSite::NextPreviousRandom:
-    case StartSite::NextPreviousLink:
-        steps(video ? "ZBGDCH" : "BGDCH");
-        break;
-    case StartSite::DoubleClick:
-        steps(video ? "ZBGCH" : "BGCH");
-        break;
-    case StartSite::PlayPause:
-        steps(video ? "ZBCGH" : (link ? "BCGH" : "CBGH"));
-        break;
-    case StartSite::LinkWindow:
-        steps(video ? "ZBG" : "BG");
-        break;
-    }
+    steps(size.hasVideo() ? order.withVideo : order.withoutVideo);
 }
 
 void Player::OpenFile(const QString &path) {
