@@ -4,8 +4,8 @@
 #include "persistence/Settings.h"
 #include "playback/PlayerState.h"
 #include "playback/Texts.h"
-#include "playlist/Playable.h"
 #include "runtime/DocumentsFolder.h"
+#include "runtime/FileTest.h"
 #include "runtime/Responsive.h"
 
 QString SettingsPath() {
