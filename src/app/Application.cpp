@@ -80,10 +80,10 @@ void PlayArgumentsOnceStarted(const QStringList &arguments, const QString &worki
     // Queued, so it runs from the event loop, after everything start-up does,
     // and never inside a command that keeps its windows alive.
     QMetaObject::invokeMethod(
-        Form1,
+        g_player,
         [entry] {
             Responsive::WhenIdle(
-                [entry] { RunHandler([&entry] { PlayOpenedEntry(Form1->player(), entry); }); });
+                [entry] { RunHandler([&entry] { PlayOpenedEntry(*g_player, entry); }); });
         },
         Qt::QueuedConnection);
 }
@@ -112,8 +112,7 @@ int RunPlayer(int argc, char **argv) {
         Mpris mpris(*Form1);
         mpris.publish(QDBusConnection::sessionBus());
         // No screen saver or idle lock while a video plays.
-        IdleInhibitor inhibitor(Form1->state(), Form1->player().engine(),
-                                QDBusConnection::sessionBus());
+        IdleInhibitor inhibitor(*g_state, g_player->engine(), QDBusConnection::sessionBus());
         PlayArgumentsOnceStarted(app.arguments().mid(1), QDir::currentPath());
         app.exec();
     }
