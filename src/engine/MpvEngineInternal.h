@@ -1,0 +1,28 @@
+#pragma once
+
+// What the engine's source files share: the tags of the replies to its
+// requests and the readers of mpv's answers. Only src/engine/Mpv*.cpp include
+// it.
+
+#include "engine/MediaEngine.h"
+
+#include <cstdint>
+#include <mpv/client.h>
+
+namespace MpvEngineInternal {
+
+// Tags of the replies to asynchronous requests; property observations use
+// small numbers (one per file).
+constexpr std::uint64_t kReplyTag = std::uint64_t(1) << 62;
+constexpr std::uint64_t kPauseTag = kReplyTag | 1;
+constexpr std::uint64_t kSeekTag = kReplyTag | 2;
+constexpr std::uint64_t kOtherTag = kReplyTag | 3;
+
+// Whether a property read was answered with a value of the format asked for.
+bool Answered(const mpv_event &event, mpv_format format);
+double EventDouble(const mpv_event &event);
+const mpv_node *MapValue(const mpv_node &map, const char *key);
+// The picture size as shown, from the selected video track.
+VideoSize TrackVideoSize(const mpv_node &track);
+
+} // namespace MpvEngineInternal

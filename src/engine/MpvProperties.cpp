@@ -1,0 +1,111 @@
+// The engine's copy of the mpv properties it observes, and the readers of
+// mpv's answers that open() shares.
+#include "engine/MpvEngine.h"
+
+#include "engine/MpvEngineInternal.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <mpv/client.h>
+#include <utility>
+
+namespace MpvEngineInternal {
+
+const mpv_node *MapValue(const mpv_node &map, const char *key) {
+    if (map.format != MPV_FORMAT_NODE_MAP)
+        return nullptr;
+    for (int i = 0; i < map.u.list->num; ++i) {
+        if (std::strcmp(map.u.list->keys[i], key) == 0)
+            return &map.u.list->values[i];
+    }
+    return nullptr;
+}
+
+namespace {
+
+double NodeNumber(const mpv_node *node) {
+    if (!node)
+        return 0;
+    if (node->format == MPV_FORMAT_INT64)
+        return double(node->u.int64);
+    if (node->format == MPV_FORMAT_DOUBLE)
+        return node->u.double_;
+    return 0;
+}
+
+bool NodeFlag(const mpv_node *node) {
+    return node && node->format == MPV_FORMAT_FLAG && node->u.flag;
+}
+
+} // namespace
+
+// The picture size as shown, from the selected video track. At file-loaded
+// only the demuxer's values are dependable: "dwidth"/"dheight" are filled in
+// by the first decoded frame and may still be unset or the previous file's.
+VideoSize TrackVideoSize(const mpv_node &track) {
+    if (track.format != MPV_FORMAT_NODE_MAP || NodeFlag(MapValue(track, "albumart")))
+        return {};
+    double width = NodeNumber(MapValue(track, "demux-w"));
+    double height = NodeNumber(MapValue(track, "demux-h"));
+    const double aspect = NodeNumber(MapValue(track, "demux-par"));
+    if (aspect > 0)
+        width *= aspect;
+    if (std::llround(NodeNumber(MapValue(track, "demux-rotation"))) % 180 == 90)
+        std::swap(width, height);
+    return {width, height};
+}
+
+bool Answered(const mpv_event &event, mpv_format format) {
+    const auto *property = static_cast<const mpv_event_property *>(event.data);
+    return event.error >= 0 && property && property->format == format;
+}
+
+double EventDouble(const mpv_event &event) {
+    if (!Answered(event, MPV_FORMAT_DOUBLE))
+        return 0;
+    return *static_cast<const double *>(static_cast<const mpv_event_property *>(event.data)->data);
+}
+
+} // namespace MpvEngineInternal
+
+// --- the mirror ------------------------------------------------------------
+
+void MpvEngine::observeProperties() {
+    mpv_unobserve_property(m_mpv, m_generation);
+    ++m_generation;
+    mpv_observe_property(m_mpv, m_generation, "time-pos", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, m_generation, "duration", MPV_FORMAT_DOUBLE);
+    mpv_observe_property(m_mpv, m_generation, "pause", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, m_generation, "eof-reached", MPV_FORMAT_FLAG);
+}
+
+void MpvEngine::handlePropertyChange(const mpv_event &event) {
+    // Observations are renewed for every file; the values of an earlier one
+    // may still be queued and must not leak into the new file.
+    if (event.reply_userdata != m_generation || !m_hasMedia)
+        return;
+    const auto *property = static_cast<const mpv_event_property *>(event.data);
+    const char *name = property->name;
+    const bool isFlag = property->format == MPV_FORMAT_FLAG;
+    const bool flag = isFlag && *static_cast<const int *>(property->data) != 0;
+    if (std::strcmp(name, "time-pos") == 0) {
+        const bool seeking =
+            m_seeksPending > 0 || std::chrono::steady_clock::now() < m_seekSettlesBy;
+        if (property->format == MPV_FORMAT_DOUBLE && !seeking)
+            m_position = *static_cast<const double *>(property->data);
+    } else if (std::strcmp(name, "duration") == 0 && !m_lengthUnknown) {
+        m_duration = property->format == MPV_FORMAT_DOUBLE
+                         ? std::max(0.0, *static_cast<const double *>(property->data))
+                         : 0;
+    } else if (std::strcmp(name, "pause") == 0) {
+        if (isFlag && m_pausesPending == 0)
+            m_paused = flag;
+    } else if (std::strcmp(name, "eof-reached") == 0) {
+        if (isFlag && m_seeksPending == 0) {
+            m_eof = flag;
+            if (flag) // a seek to the end does not restart playback
+                m_seekSettlesBy = {};
+        }
+    }
+}
