@@ -5,19 +5,12 @@
 #include "runtime/Errors.h"
 #include "runtime/Responsive.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QHash>
 #include <QMetaObject>
-#include <QRegularExpression>
-#include <QSet>
 #include <QThread>
 #include <algorithm>
 #include <clocale>
 #include <cmath>
 #include <mpv/client.h>
-#include <stdexcept>
 
 using namespace std::chrono_literals;
 using namespace MpvEngineInternal;
@@ -46,13 +39,6 @@ bool MpvWakeSignal::wait(std::chrono::milliseconds timeout) {
 
 namespace {
 
-// How long open() waits at most. mpv gives up on a silent server after
-// network-timeout (10 s) by itself; this only guards against a stuck player.
-constexpr auto kOpenDeadline = 30s;
-// mpv's network-timeout, set below.
-constexpr auto kNetworkTimeout = 10s;
-// How often open() lets the windows paint and answer while it waits.
-constexpr auto kKeepAliveEvery = 20ms;
 // How long the position may read the old one after a seek was answered.
 constexpr auto kSeekSettleTime = 1s;
 
@@ -62,154 +48,7 @@ MediaTime ToMediaTime(double seconds) {
     return std::llround(seconds * double(kUnitsPerSecond));
 }
 
-bool IsLink(const QString &text) {
-    return text.startsWith(QLatin1String("http://"), Qt::CaseInsensitive) ||
-           text.startsWith(QLatin1String("https://"), Qt::CaseInsensitive);
-}
-
-// What mpv gets for an entry. mpv reads "x://y" as a protocol, "-" as
-// standard input and "av://…" or "memory://…" as generated media, but it never
-// looks for a protocol in a path starting with "/" or "./". Local paths are
-// therefore handed over in one of those two forms.
-QByteArray MpvTarget(const QString &entry) {
-    if (IsLink(entry))
-        return entry.toUtf8();
-    if (QDir::isAbsolutePath(entry))
-        return QFile::encodeName(entry);
-    return QFile::encodeName(QStringLiteral("./") + entry);
-}
-
-QString CannotPlay(const QString &entry, const QString &reason) {
-    return QStringLiteral("Cannot play \"%1\". %2").arg(entry, reason);
-}
-
-QString Capitalized(QString text) {
-    if (!text.isEmpty())
-        text[0] = text[0].toUpper();
-    return text;
-}
-
-struct LogLine {
-    QString prefix;
-    QString text; // trimmed
-    bool error = false;
-};
-
-// FFmpeg's messages start with the name of its component ("http: …"); a
-// demuxer's name lists its formats ("mov,mp4,m4a,3gp,3g2,mj2: …").
-QString WithoutComponent(const LogLine &line) {
-    static const QRegularExpression component(QStringLiteral("^[a-z0-9_,]+: "));
-    if (!line.prefix.startsWith(QLatin1String("ffmpeg")))
-        return line.text;
-    return QString(line.text).remove(component);
-}
-
-// The reason a file failed to open, as mpv and FFmpeg logged it. Log lines
-// name the cause precisely ("No such file or directory", "HTTP error 404 Not
-// Found"); the end-file error code only says "loading failed".
-// For a link, `waited` is how long the attempt took.
-QString OpenFailureReason(const QList<LogLine> &log, int endError, bool link,
-                          std::chrono::steady_clock::duration waited) {
-    struct Rule {
-        QRegularExpression pattern;
-        QString reason; // empty: the pattern's first capture
-    };
-    static const QList<Rule> rules = {
-        {QRegularExpression(QStringLiteral("^Cannot open file '.*': (.+)$")), {}},
-        {QRegularExpression(QStringLiteral("^Failed to recognize file format")),
-         QStringLiteral("Unrecognized file format")},
-        // An MP4 whose index never got written: a download or a recording cut off.
-        {QRegularExpression(QStringLiteral("^moov atom not found")),
-         QStringLiteral("The file is incomplete or damaged")},
-        {QRegularExpression(QStringLiteral("^(HTTP error \\d+.*)$")), {}},
-        {QRegularExpression(QStringLiteral("^Connection to .* failed: (.+)$")), {}},
-        {QRegularExpression(QStringLiteral("^(Failed to resolve hostname .+)$")), {}},
-    };
-    for (const LogLine &line : log) {
-        const QString text = WithoutComponent(line);
-        for (const Rule &rule : rules) {
-            const QRegularExpressionMatch match = rule.pattern.match(text);
-            if (match.hasMatch())
-                return rule.reason.isEmpty() ? Capitalized(match.captured(1)) : rule.reason;
-        }
-    }
-    // mpv's own summaries repeat the entry and add nothing.
-    static const QRegularExpression summary(
-        QStringLiteral("^(Failed to open |The protocol is either unsupported|Opening failed)"));
-    for (const LogLine &line : log) {
-        if (!line.error)
-            continue;
-        const QString text = WithoutComponent(line);
-        if (!summary.match(text).hasMatch()) {
-            QString reason = Capitalized(text);
-            if (reason.endsWith(u'.'))
-                reason.chop(1);
-            return reason;
-        }
-    }
-    // FFmpeg logs nothing when a server's answer is no HTTP at all, or when
-    // it gave up waiting for one.
-    if (link && endError == MPV_ERROR_LOADING_FAILED) {
-        return waited >= kNetworkTimeout - 1s
-                   ? QStringLiteral("The server did not answer in time")
-                   : QStringLiteral("The server did not give a valid answer");
-    }
-    return Capitalized(QString::fromUtf8(mpv_error_string(endError)));
-}
-
-// Requests of one open(): the serial of the open() and what is asked.
-enum OpenRequest : std::uint64_t {
-    LoadFile = 1,
-    ReadDuration,
-    ReadTrack,
-    ReadWidth,
-    ReadHeight,
-    ReadSeekable,
-    ReadFileSize
-};
-constexpr std::uint64_t kOpenTag = std::uint64_t(1) << 61;
-constexpr std::uint64_t kOpenRequestMask = 0xff;
-
-std::uint64_t OpenTag(std::uint64_t serial, OpenRequest request) {
-    return kOpenTag | (serial << 8) | request;
-}
-
 } // namespace
-
-// What open() learns from mpv about the entry it loads. Events may name the
-// entry before the reply to "loadfile" tells which one it is.
-struct MpvEngine::OpenWait {
-    std::uint64_t serial = 0;
-    bool replied = false;
-    int loadError = 0;
-    std::int64_t entryId = -1;
-    std::int64_t startedId = -1; // entry of the latest start-file
-    QSet<std::int64_t> loaded;
-    struct End {
-        int reason = 0;
-        int error = 0;
-    };
-    QHash<std::int64_t, End> ended;
-    QList<LogLine> log;
-    // Where each entry's lines start in `log`: at its start-file. Lines of
-    // an earlier entry can still arrive after this open has begun.
-    QHash<std::int64_t, qsizetype> logFrom;
-    // After loading: the values read for the new file.
-    int readsPending = 0;
-    double duration = 0;
-    bool hasDuration = false;
-    bool seekable = false;
-    bool hasFileSize = false;
-    VideoSize trackSize;
-    double width = 0;
-    double height = 0;
-
-    bool isLoaded() const { return loaded.contains(entryId) && !ended.contains(entryId); }
-    QList<LogLine> entryLog() const { return log.mid(logFrom.value(entryId, 0)); }
-    bool isSettled() const {
-        return replied && (loadError < 0 || ended.contains(entryId) || loaded.contains(entryId));
-    }
-};
 
 // ---------------------------------------------------------------------------
 
@@ -416,206 +255,7 @@ void MpvEngine::handleEvent(const mpv_event &event) {
     }
 }
 
-void MpvEngine::handleOpenEvent(const mpv_event &event, OpenWait &wait) {
-    switch (event.event_id) {
-    case MPV_EVENT_LOG_MESSAGE: {
-        const auto *message = static_cast<const mpv_event_log_message *>(event.data);
-        wait.log.append({QString::fromUtf8(message->prefix),
-                         QString::fromUtf8(message->text).trimmed(),
-                         message->log_level <= MPV_LOG_LEVEL_ERROR});
-        return;
-    }
-    case MPV_EVENT_COMMAND_REPLY:
-        if (event.reply_userdata == OpenTag(wait.serial, LoadFile)) {
-            wait.replied = true;
-            wait.loadError = event.error;
-            const auto *reply = static_cast<const mpv_event_command *>(event.data);
-            const mpv_node *id = reply ? MapValue(reply->result, "playlist_entry_id") : nullptr;
-            if (id && id->format == MPV_FORMAT_INT64)
-                wait.entryId = id->u.int64;
-        }
-        return;
-    case MPV_EVENT_START_FILE:
-        wait.startedId = static_cast<const mpv_event_start_file *>(event.data)->playlist_entry_id;
-        wait.logFrom.insert(wait.startedId, wait.log.size());
-        return;
-    case MPV_EVENT_FILE_LOADED:
-        // file-loaded carries no entry; it belongs to the latest start-file.
-        wait.loaded.insert(wait.startedId);
-        return;
-    case MPV_EVENT_END_FILE: {
-        // The end of a replaced file arrives while the next one is opening;
-        // only the entry's own end counts.
-        const auto *end = static_cast<const mpv_event_end_file *>(event.data);
-        wait.ended.insert(end->playlist_entry_id, {end->reason, end->error});
-        return;
-    }
-    case MPV_EVENT_GET_PROPERTY_REPLY: {
-        const std::uint64_t tag = event.reply_userdata;
-        if ((tag & ~kOpenRequestMask) != (OpenTag(wait.serial, LoadFile) & ~kOpenRequestMask))
-            return;
-        --wait.readsPending;
-        const auto *property = static_cast<const mpv_event_property *>(event.data);
-        switch (tag & kOpenRequestMask) {
-        case ReadDuration:
-            wait.duration = std::max(0.0, EventDouble(event));
-            wait.hasDuration = Answered(event, MPV_FORMAT_DOUBLE);
-            return;
-        case ReadSeekable:
-            wait.seekable =
-                Answered(event, MPV_FORMAT_FLAG) && *static_cast<const int *>(property->data) != 0;
-            return;
-        case ReadFileSize:
-            wait.hasFileSize = Answered(event, MPV_FORMAT_INT64);
-            return;
-        case ReadTrack:
-            if (Answered(event, MPV_FORMAT_NODE))
-                wait.trackSize = TrackVideoSize(*static_cast<const mpv_node *>(property->data));
-            return;
-        case ReadWidth:
-            wait.width = EventDouble(event);
-            return;
-        case ReadHeight:
-            wait.height = EventDouble(event);
-            return;
-        default:
-            return;
-        }
-    }
-    default:
-        return;
-    }
-}
-
-// --- opening ---------------------------------------------------------------
-
-void MpvEngine::open(const QString &fileName) {
-    // A window shown a moment ago may not have set up its renderer yet.
-    if (!m_options.nullOutputs && !m_viewReady && m_view)
-        m_view->ensureRenderContext();
-    if (!m_options.nullOutputs && !m_viewReady)
-        throw std::logic_error("MpvEngine::open() before the video view was initialised");
-    start();
-    loadAndWait(fileName);
-}
-
-// Waits as a long command: no timer or input handler may act on a
-// half-opened engine, but the windows still paint and answer the window
-// manager (a silent server keeps open() waiting for up to 10 s). Video frames
-// are rendered meanwhile: mpv's core waits for a queued frame to be rendered
-// before it goes on (with the previous file's unloading, or a property read),
-// which made replacing a playing video take up to 440 ms instead of 40.
-void MpvEngine::waitFor(const std::function<bool()> &done, const QString &fileName) {
-    const auto deadline = std::chrono::steady_clock::now() + kOpenDeadline;
-    const Responsive::Command command;
-    for (;;) {
-        m_wake->reset();
-        drainEvents();
-        if (m_view)
-            m_view->renderIfNeeded();
-        if (done())
-            return;
-        if (std::chrono::steady_clock::now() > deadline) {
-            request(kOtherTag, {"stop"});
-            throw AppError(CannotPlay(fileName, QStringLiteral("The media did not open in time")));
-        }
-        m_wake->wait(kKeepAliveEvery);
-        Responsive::KeepAlive();
-    }
-}
-
-// Every request to mpv is asynchronous: a synchronous one blocks the GUI
-// thread until mpv's core is free, and the core may be waiting for a video
-// frame to be rendered on this very thread. The requests run in the order
-// they are sent.
-void MpvEngine::loadAndWait(const QString &fileName) {
-    // Whatever mpv reported so far belongs to the media being replaced.
-    drainEvents();
-    forgetMedia();
-    if (fileName.isEmpty()) {
-        request(kOtherTag, {"stop"});
-        throw AppError(CannotPlay(fileName, QStringLiteral("No such file or directory")));
-    }
-
-    OpenWait wait;
-    wait.serial = ++m_openSerial;
-    m_openWait = &wait;
-    mpv_request_log_messages(m_mpv, "warn");
-    struct Restore {
-        MpvEngine *engine;
-        ~Restore() {
-            engine->m_openWait = nullptr;
-            mpv_request_log_messages(engine->m_mpv, "no");
-        }
-    } restore{this};
-
-    using Clock = std::chrono::steady_clock;
-    const Clock::time_point started = Clock::now();
-    const QByteArray target = MpvTarget(fileName);
-    const char *args[] = {"loadfile", target.constData(), nullptr};
-    if (const int rc = mpv_command_async(m_mpv, OpenTag(wait.serial, LoadFile), args); rc < 0)
-        throw AppError(CannotPlay(fileName, Capitalized(QString::fromUtf8(mpv_error_string(rc)))));
-    waitFor([&] { return wait.isSettled(); }, fileName);
-    const auto failureReason = [&](int endError) {
-        // The lines that explain a failure may still be queued behind its
-        // end-file.
-        drainEvents();
-        return OpenFailureReason(wait.entryLog(), endError, IsLink(fileName),
-                                 Clock::now() - started);
-    };
-
-    if (!wait.isLoaded()) {
-        // Nothing of it may stay: a folder's or playlist's first entry has
-        // already started, and a failed entry still sits in the playlist.
-        request(kOtherTag, {"stop"});
-        if (wait.loadError < 0)
-            throw AppError(CannotPlay(
-                fileName, Capitalized(QString::fromUtf8(mpv_error_string(wait.loadError)))));
-        const OpenWait::End end = wait.ended.value(wait.entryId);
-        if (end.reason == MPV_END_FILE_REASON_REDIRECT)
-            throw AppError(
-                CannotPlay(fileName, QFileInfo(fileName).isDir() && !IsLink(fileName)
-                                         ? QStringLiteral("It is a folder, not a media file")
-                                         : QStringLiteral("It is a playlist, not a media file")));
-        throw AppError(CannotPlay(fileName, failureReason(end.error)));
-    }
-
-    // "pause" is global: the previous file's pause (or the automatic one at
-    // its end) would carry over to this one.
-    setPause(false);
-    struct Read {
-        OpenRequest request;
-        const char *name;
-        mpv_format format;
-    };
-    const Read reads[] = {{ReadDuration, "duration", MPV_FORMAT_DOUBLE},
-                          {ReadWidth, "width", MPV_FORMAT_DOUBLE},
-                          {ReadHeight, "height", MPV_FORMAT_DOUBLE},
-                          {ReadTrack, "current-tracks/video", MPV_FORMAT_NODE},
-                          {ReadSeekable, "seekable", MPV_FORMAT_FLAG},
-                          {ReadFileSize, "file-size", MPV_FORMAT_INT64}};
-    for (const Read &read : reads) {
-        if (mpv_get_property_async(m_mpv, OpenTag(wait.serial, read.request), read.name,
-                                   read.format) >= 0)
-            ++wait.readsPending;
-    }
-    waitFor([&] { return wait.readsPending <= 0 || !wait.isLoaded(); }, fileName);
-    if (!wait.isLoaded()) {
-        request(kOtherTag, {"stop"});
-        throw AppError(CannotPlay(fileName, failureReason(wait.ended.value(wait.entryId).error)));
-    }
-
-    m_entryId = wait.entryId;
-    m_fileName = fileName;
-    m_hasMedia = true;
-    // A stream that can neither seek nor tell its size (a live stream: radio
-    // over HTTP) has no length; what the demuxer says of one is a guess that
-    // grows as the stream comes in.
-    m_lengthUnknown = !wait.hasDuration || (!wait.seekable && !wait.hasFileSize);
-    m_duration = m_lengthUnknown ? 0 : wait.duration;
-    m_videoSize = wait.trackSize.hasVideo() ? wait.trackSize : VideoSize{wait.width, wait.height};
-    observeProperties();
-}
+// --- playback --------------------------------------------------------------
 
 void MpvEngine::forgetMedia() {
     m_hasMedia = false;
@@ -631,8 +271,6 @@ void MpvEngine::forgetMedia() {
     m_videoSize = {};
     m_seekSettlesBy = {};
 }
-
-// --- playback --------------------------------------------------------------
 
 void MpvEngine::request(std::uint64_t tag, std::initializer_list<const char *> args) {
     const char *argv[8] = {};

@@ -1,11 +1,12 @@
 #pragma once
 
 // What the engine's source files share: the tags of the replies to its
-// requests and the readers of mpv's answers. Only src/engine/Mpv*.cpp include
-// it.
+// requests, the readers of mpv's answers and the wording of mpv's errors. Only
+// src/engine/Mpv*.cpp include it.
 
 #include "engine/MediaEngine.h"
 
+#include <QString>
 #include <cstdint>
 #include <mpv/client.h>
 
@@ -17,6 +18,10 @@ constexpr std::uint64_t kReplyTag = std::uint64_t(1) << 62;
 constexpr std::uint64_t kPauseTag = kReplyTag | 1;
 constexpr std::uint64_t kSeekTag = kReplyTag | 2;
 constexpr std::uint64_t kOtherTag = kReplyTag | 3;
+// The requests of one open() carry bit 61 (kOpenTag in MpvOpen.cpp).
+
+// The text with its first letter in upper case, for mpv's error strings.
+QString Capitalized(QString text);
 
 // Whether a property read was answered with a value of the format asked for.
 bool Answered(const mpv_event &event, mpv_format format);
