@@ -88,8 +88,8 @@ constexpr Step kDoubleClickWithVideo[] = {FitHeight, PauseLook, Play, SetMainCap
 constexpr Step kDoubleClickWithoutVideo[] = {PauseLook, Play, SetMainCaption, ClearPauseHint};
 
 // The play button starting the current entry: its caption has no duration.
-constexpr Step kPlayPauseFileHead[] = {SetIndexLabels,   StopAndClear, Load,           SelectRow,
-                                       ResetPositionBar, SetVolume,    SetListCaption, TakeName};
+// A file's steps up to the loaded media are those of Next.
+constexpr const auto &kPlayPauseFileHead = kNextFileHead;
 constexpr Step kPlayPauseLinkHead[] = {StopAndClear,     Load,      SelectRow,
                                        ResetPositionBar, SetVolume, SetListCaption};
 constexpr Step kPlayPauseWithVideo[] = {FitHeight, PauseLook, SetMainCaption, Play, ClearPauseHint};
