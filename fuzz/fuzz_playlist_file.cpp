@@ -5,7 +5,6 @@
 #include "FuzzCheck.h"
 #include "persistence/PlaylistFile.h"
 
-#include <QStringDecoder>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -89,31 +88,16 @@ bool HasLoneSurrogate(const char16_t *p, size_t n) {
     return false;
 }
 
-bool ValidUtf8(QByteArrayView bytes) {
-    QStringDecoder decoder(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-    const QString text = decoder(bytes);
-    return !decoder.hasError();
-}
-
-bool StartsWithMark(QByteArrayView bytes) {
-    return bytes.startsWith("\xEF\xBB\xBF") || bytes.startsWith("\xFF\xFE") ||
-           bytes.startsWith("\xFE\xFF");
-}
-
 // The bytes a save of the loaded list must write; null when the file's bytes
-// cannot be kept (broken UTF-8 behind a UTF-8 mark, broken UTF-16), where
-// only the entries themselves are compared.
+// cannot be kept (broken UTF-16), where only the entries themselves are
+// compared. UTF-8, with or without its mark, keeps every byte.
 QByteArray ExpectedSave(QByteArrayView bytes, TextEncoding encoding) {
     switch (encoding) {
     case TextEncoding::Plain:
-    case TextEncoding::Latin1:
         return FromByteUnits(NormalizedLineEnds(ByteUnits(bytes)));
-    case TextEncoding::Utf8Bom: {
-        const QByteArrayView body = bytes.sliced(3);
-        if (!ValidUtf8(body))
-            return {};
-        return QByteArray("\xEF\xBB\xBF") + FromByteUnits(NormalizedLineEnds(ByteUnits(body)));
-    }
+    case TextEncoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") +
+               FromByteUnits(NormalizedLineEnds(ByteUnits(bytes.sliced(3))));
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE: {
         const QByteArrayView body = bytes.sliced(2);
@@ -128,8 +112,7 @@ QByteArray ExpectedSave(QByteArrayView bytes, TextEncoding encoding) {
 }
 
 // Whether a list can be written in the encoding and read back unchanged. A
-// file without a mark cannot begin with one, and Latin-1 bytes that happen
-// to be valid UTF-8 read back as UTF-8.
+// file without a mark cannot begin with one.
 bool Representable(const QStringList &entries, TextEncoding encoding) {
     for (const QString &e : entries) {
         if (HasLoneSurrogate(reinterpret_cast<const char16_t *>(e.utf16()), size_t(e.size())))
@@ -139,19 +122,6 @@ bool Representable(const QStringList &entries, TextEncoding encoding) {
     switch (encoding) {
     case TextEncoding::Plain:
         return !first.startsWith(QChar(0xFEFF));
-    case TextEncoding::Latin1: {
-        for (const QString &e : entries) {
-            for (const QChar c : e) {
-                if (c.unicode() > 0xFF)
-                    return false;
-            }
-        }
-        const QByteArray bytes = entries.join(QStringLiteral("\r\n")).toLatin1();
-        bool ascii = true;
-        for (const char c : bytes)
-            ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-        return ascii || (!ValidUtf8(bytes) && !StartsWithMark(bytes));
-    }
     case TextEncoding::Utf8Bom:
     case TextEncoding::Utf16LE:
     case TextEncoding::Utf16BE:
@@ -175,9 +145,8 @@ void ExpectSameEntries(const QStringList &expected, const QStringList &actual) {
     FUZZ_CHECK(expected == actual);
 }
 
-constexpr TextEncoding kEncodings[] = {TextEncoding::Plain, TextEncoding::Latin1,
-                                       TextEncoding::Utf8Bom, TextEncoding::Utf16LE,
-                                       TextEncoding::Utf16BE};
+constexpr TextEncoding kEncodings[] = {TextEncoding::Plain, TextEncoding::Utf8Bom,
+                                       TextEncoding::Utf16LE, TextEncoding::Utf16BE};
 
 } // namespace
 

@@ -55,16 +55,9 @@ qsizetype LineEnd(const char16_t *p, qsizetype i, qsizetype n) {
     return n;
 }
 
-qsizetype LineEnd(const char *p, qsizetype i, qsizetype n) {
-    for (; i < n; ++i)
-        if (p[i] == '\r' || p[i] == '\n')
-            return i;
-    return n;
-}
-
 // Splits at CR LF, a lone CR or a lone LF; a line end at the very end adds no
-// empty line. T is char16_t for decoded text, char for Latin-1 bytes.
-template <class T, class View> EntryList SplitLines(const T *p, qsizetype n) {
+// empty line.
+EntryList SplitLines(const char16_t *p, qsizetype n) {
     EntryList lines;
     lines.reserve(0, n);
     qsizetype start = 0;
@@ -72,11 +65,11 @@ template <class T, class View> EntryList SplitLines(const T *p, qsizetype n) {
         const qsizetype i = LineEnd(p, start, n);
         if (i == n)
             break;
-        lines.append(View(p + start, i - start));
+        lines.append(QStringView(p + start, i - start));
         start = i + (p[i] == '\r' && i + 1 < n && p[i + 1] == '\n' ? 2 : 1);
     }
     if (start < n)
-        lines.append(View(p + start, n - start));
+        lines.append(QStringView(p + start, n - start));
     return lines;
 }
 
@@ -104,7 +97,19 @@ EntryList DecodeLines(QStringDecoder &dec, QByteArrayView in) {
     Scratch<char16_t> text(dec.requiredSpace(in.size()));
     QChar *begin = reinterpret_cast<QChar *>(text.data());
     const QChar *end = dec.appendToBuffer(begin, in);
-    return SplitLines<char16_t, QStringView>(text.data(), end - begin);
+    return SplitLines(text.data(), end - begin);
+}
+
+// UTF-8 text, every byte kept: Qt's decoder where the text is well formed
+// (nearly always, and the fastest), the byte-keeping one where it is not.
+EntryList DecodeUtf8Lines(QByteArrayView in) {
+    QStringDecoder dec(QStringConverter::Utf8, kBodyFlags);
+    EntryList lines = DecodeLines(dec, in);
+    if (!dec.hasError())
+        return lines;
+    lines = EntryList();
+    Scratch<char16_t> text(in.size());
+    return SplitLines(text.data(), DecodeUtf8KeepingBytes(in, text.data()));
 }
 
 [[noreturn]] void CannotOpen(const QString &path, const QString &reason) {
@@ -134,8 +139,7 @@ DecodedList DecodeList(QByteArrayView body) {
     DecodedList d;
     if (body.startsWith(QByteArrayView(kBomUtf8, 3))) {
         d.encoding = TextEncoding::Utf8Bom;
-        QStringDecoder dec(QStringConverter::Utf8, kBodyFlags);
-        d.entries = DecodeLines(dec, body.sliced(3));
+        d.entries = DecodeUtf8Lines(body.sliced(3));
     } else if (body.startsWith(QByteArrayView(kBomUtf16LE, 2))) {
         d.encoding = TextEncoding::Utf16LE;
         QStringDecoder dec(QStringConverter::Utf16LE, kBodyFlags);
@@ -145,13 +149,7 @@ DecodedList DecodeList(QByteArrayView body) {
         QStringDecoder dec(QStringConverter::Utf16BE, kBodyFlags);
         d.entries = DecodeLines(dec, body.sliced(2));
     } else {
-        QStringDecoder dec(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
-        d.entries = DecodeLines(dec, body);
-        if (dec.hasError()) {
-            // Latin-1 maps every byte to the character of its value.
-            d.encoding = TextEncoding::Latin1;
-            d.entries = SplitLines<char, QLatin1StringView>(body.data(), body.size());
-        }
+        d.entries = DecodeUtf8Lines(body);
     }
     return d;
 }
@@ -185,10 +183,7 @@ QByteArray EncodeList(const EntryList &entries, TextEncoding encoding) {
         switch (encoding) {
         case TextEncoding::Plain:
         case TextEncoding::Utf8Bom:
-            out += piece.toUtf8();
-            break;
-        case TextEncoding::Latin1:
-            out += piece.toLatin1();
+            AppendUtf8KeepingBytes(out, piece);
             break;
         case TextEncoding::Utf16LE:
         case TextEncoding::Utf16BE:
@@ -203,10 +198,6 @@ QByteArray EncodeList(const EntryList &entries, TextEncoding encoding) {
         const auto *p = reinterpret_cast<const unsigned char *>(e.data());
         const qsizetype n = e.size();
         switch (encoding) {
-        case TextEncoding::Latin1:
-            out.append(e.data(), n);
-            out.append("\r\n", 2);
-            return;
         case TextEncoding::Plain:
         case TextEncoding::Utf8Bom:
             for (qsizetype i = 0; i < n; ++i) {

@@ -23,9 +23,10 @@ struct Decoded {
 };
 
 // Marks are tested in the order UTF-8, UTF-16 LE, UTF-16 BE; without one the
-// bytes are UTF-8 (kept byte for byte as Latin-1 when they are not valid
-// UTF-8). Lines end at CR LF, a lone CR or a lone LF; a line end at the very
-// end adds no empty entry.
+// bytes are UTF-8. UTF-8 keeps every byte (runtime/TextEncoding.h): a line
+// that is not valid UTF-8 is written back with the bytes it had, and the
+// others read and write as UTF-8 whatever it holds. Lines end at CR LF, a lone CR or a lone LF; a
+// line end at the very end adds no empty entry.
 Decoded Decode(const QByteArray &bytes);
 QByteArray Encode(const QStringList &entries, TextEncoding encoding);
 

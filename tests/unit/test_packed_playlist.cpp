@@ -113,13 +113,13 @@ QByteArray WholeTextEncode(const QStringList &entries, TextEncoding encoding) {
     QString text;
     for (const QString &e : entries)
         text += e + QLatin1String("\r\n");
+    QByteArray utf8;
+    AppendUtf8KeepingBytes(utf8, text);
     switch (encoding) {
     case TextEncoding::Plain:
-        return text.toUtf8();
-    case TextEncoding::Latin1:
-        return text.toLatin1();
+        return utf8;
     case TextEncoding::Utf8Bom:
-        return "\xEF\xBB\xBF" + text.toUtf8();
+        return "\xEF\xBB\xBF" + utf8;
     case TextEncoding::Utf16LE:
         return "\xFF\xFE" +
                QStringEncoder(QStringConverter::Utf16LE, QStringConverter::Flag::Stateless)(text);
@@ -138,8 +138,8 @@ TEST(PackedPlaylist, FileBytesAreThoseOfTheWholeText) {
         entries << RandomText(rng, 24);
     entries << QString::fromUtf16(u"ends in a high surrogate \xD800")
             << QString::fromUtf16(u"\xDC00 starts with a low one") << QString();
-    for (const TextEncoding e : {TextEncoding::Plain, TextEncoding::Latin1, TextEncoding::Utf8Bom,
-                                 TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
+    for (const TextEncoding e : {TextEncoding::Plain, TextEncoding::Utf8Bom, TextEncoding::Utf16LE,
+                                 TextEncoding::Utf16BE}) {
         const QByteArray bytes = PlaylistFile::Encode(entries, e);
         ASSERT_EQ(bytes, WholeTextEncode(entries, e)) << int(e);
         // What a save wrote loads back as the list it came from, where the

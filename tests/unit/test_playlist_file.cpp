@@ -30,7 +30,12 @@ TEST(PlaylistFileFormat, DecodesMarksAndLineEnds) {
         {QByteArray("\xFF\xFEx\0\r\0\n\0", 8), {"x"}, TextEncoding::Utf16LE},
         {QByteArray("\xFE\xFF\0x\0\r\0\n", 8), {"x"}, TextEncoding::Utf16BE},
         {"\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.mp3\r\n", {"Песня.mp3"}, TextEncoding::Plain},
-        {"caf\xE9.mp3\r\n", {"caf\u00e9.mp3"}, TextEncoding::Latin1}, // not valid UTF-8
+        // A byte outside any UTF-8 sequence reads as U+DC00 + the byte; the
+        // well-formed characters around it, and the other lines, as UTF-8.
+        {"caf\xE9.mp3\r\n\xD0\x9F\r\n", {QString::fromUtf16(u"caf\xDCE9.mp3"), "П"}, TextEncoding::Plain},
+        {"\xEF\xBB\xBF\xD0\x9F\xC0\xAF\xD0\r\n",
+         {QString::fromUtf16(u"П\xDCC0\xDCAF\xDCD0")},
+         TextEncoding::Utf8Bom},
     };
     for (const auto &c : cases) {
         const auto d = Decode(c.bytes);
@@ -46,6 +51,7 @@ TEST(PlaylistFileFormat, SavesBackInTheEncodingItWasLoadedWith) {
         QByteArray("\xFF\xFEy\0\r\0\n\0", 8),
         QByteArray("\xFE\xFF\0y\0\r\0\n", 8),
         "caf\xE9\r\n\xFF\xFE\r\n", // stray bytes survive a load and a save unchanged
+        "\xEF\xBB\xBF\xED\xA0\x80 \xF4\x90\x80\x80 \xE0\x80\r\n", // surrogate, > U+10FFFF, overlong
     };
     for (const QByteArray &bytes : files) {
         const auto d = Decode(bytes);
@@ -56,6 +62,27 @@ TEST(PlaylistFileFormat, SavesBackInTheEncodingItWasLoadedWith) {
     EXPECT_EQ(Encode(open.entries, open.encoding), QByteArray("a\r\nb\r\n"));
     EXPECT_EQ(Encode({}, TextEncoding::Utf8Bom), QByteArray("\xEF\xBB\xBF"));
     EXPECT_EQ(Encode({}, TextEncoding::Plain), QByteArray());
+}
+
+// A list that holds one line another program wrote in its own code page: the
+// other lines, old and new, are read and written as UTF-8, and that line
+// keeps its bytes.
+TEST(PlaylistFileFormat, OneBadLineChangesNoOtherLine) {
+    const QByteArray file = "/m/\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.mp3\r\n" // Песня
+                            "/m/caf\xE9.mp3\r\n"
+                            "http://x/a.mp3\r\n";
+    auto d = Decode(file);
+    ASSERT_EQ(d.entries.size(), 3);
+    EXPECT_EQ(d.entries[0], "/m/Песня.mp3");
+    EXPECT_EQ(d.entries[2], "http://x/a.mp3");
+    d.entries << "http://x/Привет.mp3" << QString::fromUtf16(u"lone \xD800 surrogate");
+    const QByteArray saved = Encode(d.entries, d.encoding);
+    EXPECT_EQ(saved, file + "http://x/\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.mp3\r\n"
+                            "lone \xED\xA0\x80 surrogate\r\n");
+    EXPECT_FALSE(saved.contains('?'));
+    const auto again = Decode(saved);
+    EXPECT_EQ(again.entries.mid(0, 4), d.entries.mid(0, 4));
+    EXPECT_EQ(Encode(again.entries, again.encoding), saved);
 }
 
 TEST(PlaylistFileIo, SampleSaveAndLoad) {

@@ -5,6 +5,7 @@
 #include "support/FakeDialogs.h"
 #include "support/FakeEngine.h"
 #include "support/TestSupport.h"
+#include "ui/StyledButton.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
@@ -293,6 +294,24 @@ TEST_F(StartUp, ByteOrderMarkSurvivesTheRoundTrip) {
     Form2->bExitClick();
     EXPECT_EQ(ReadBytes(PlaylistFileOnDisk()),
               QByteArray("\xEF\xBB\xBF/m/\xD0\xB0.mp3\r\n/m/b.mp3\r\n"));
+}
+
+// A list with one line another program wrote in its own code page: a link
+// added with Cyrillic letters and the old UTF-8 lines are saved as UTF-8,
+// and that one line keeps its bytes.
+TEST_F(StartUp, OneForeignLineKeepsItsBytesAndChangesNoOther) {
+    const QByteArray old = Lines({"/m/\xD0\x9F\xD0\xB5\xD1\x81\xD0\xBD\xD1\x8F.mp3", // Песня
+                                  "/m/caf\xE9.mp3", "http://x/a.mp3"});
+    WriteBytes(PlaylistFileOnDisk(), old);
+    ASSERT_TRUE(start());
+    EXPECT_EQ(state().list.entry(0), "/m/Песня.mp3");
+    Form2->show();
+    Form2->bURL->click();
+    Form4->Edit1->setText("http://x/Привет.mp3");
+    Form4->Button1Click();
+    Form2->bExitClick();
+    EXPECT_EQ(ReadBytes(PlaylistFileOnDisk()),
+              old + Lines({"http://x/\xD0\x9F\xD1\x80\xD0\xB8\xD0\xB2\xD0\xB5\xD1\x82.mp3"}));
 }
 
 TEST_F(StartUp, WindowsAreCreatedOnceAndOthersOnlyHide) {
