@@ -6,7 +6,8 @@
 // A horizontal bar over a floating-point range 0..max (the position bar in
 // media time units, the volume bar in 0..1). It only shows a value kept
 // elsewhere; the slider's integer steps just draw it. A move by the user is
-// reported when the thumb is let go, not while it is dragged.
+// reported when the thumb is let go, not while it is dragged, unless the
+// bar's tracking is turned on (the volume bar).
 class TrackBar : public QSlider {
     Q_OBJECT
 public:

@@ -150,6 +150,8 @@ void TForm1::buildControls() {
     // thumb to the right makes the sound louder.
     VolumeBar->setInvertedAppearance(true);
     VolumeBar->setInvertedControls(true);
+    // Unlike the position bar, the volume follows the thumb while it is dragged.
+    VolumeBar->setTracking(true);
 
     // Left group, each followed by its right margin.
     const std::pair<QWidget *, int> left[] = {{bOpen, 5}, {bURL, 0},      {bPause, 5},
