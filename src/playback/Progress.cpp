@@ -43,19 +43,31 @@ void Player::EndCheck() {
         m_state.bar.setValue(0.0f);
     };
 
-    if (atEnd() && !lastRow()) {
-        unload();
-        Next();
-    }
-    if (atEnd() && lastRow() && m_state.repeat()) {
-        unload();
-        Next();
-    }
-    if (atEnd() && lastRow() && !m_state.repeat()) {
-        unload();
+    // The stop at the end of the list: the play look, the clock at zero, and
+    // play able to start the current entry again.
+    auto stopped = [this] {
         m_state.setClock(kClockZero);
         m_state.setPauseHint(kPausedHint);
         m_state.setPauseLook(kPlayLook);
         m_state.setEndCheckEnabled(false);
+    };
+    // A list that cannot go on (Next finds nothing to play after the entry,
+    // or picks a missing file at random) stops the same way: the entry is
+    // already unloaded, and a player left in its playing look with a frozen
+    // clock would answer neither play nor Next.
+    auto next = [&] {
+        unload();
+        Next();
+        if (!m_engine.hasMedia())
+            stopped();
+    };
+
+    if (atEnd() && !lastRow())
+        next();
+    if (atEnd() && lastRow() && m_state.repeat())
+        next();
+    if (atEnd() && lastRow() && !m_state.repeat()) {
+        unload();
+        stopped();
     }
 }

@@ -102,6 +102,32 @@ TEST_F(PlayerFlow, PlaysThroughTheListSkippingAMissingEntryAndStopsAtItsEnd) {
     EXPECT_EQ(state.iiCheck.text(), "2");
 }
 
+// A list that cannot go on: when the entry ends and Next finds nothing to
+// play after it, the player stops as at the end of the list, and play starts
+// the entry again.
+TEST_F(PlayerFlow, AListThatCannotGoOnStopsAsAtItsEnd) {
+    setList({MediaFile("tone.wav"), MediaDir() + "/missing1.mp3", MediaDir() + "/missing2.mp3"});
+    state.iiCheck.setIndex(0);
+    state.list.selectRow(0);
+    player.PlayPauseClick();
+    ASSERT_EQ(engine.state(), MediaState::Playing);
+    EXPECT_EQ(state.pauseLook(), kPauseLook);
+
+    ASSERT_TRUE(runUntil([&] { return !engine.hasMedia(); }));
+    EXPECT_EQ(state.clock(), "00:00:00");
+    EXPECT_EQ(state.pauseLook(), kPlayLook);
+    EXPECT_EQ(state.pauseHint(), kPausedHint);
+    EXPECT_FALSE(state.endCheckEnabled());
+    EXPECT_EQ(state.iiCheck.text(), "0");
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    player.PlayPauseClick();
+    EXPECT_EQ(engine.fileName(), MediaFile("tone.wav"));
+    EXPECT_EQ(engine.state(), MediaState::Playing);
+    EXPECT_EQ(state.pauseLook(), kPauseLook);
+    ASSERT_TRUE(runUntil([&] { return state.clock() == "00:00:01"; }));
+}
+
 TEST_F(PlayerFlow, PauseKeepsThePositionAndTheBarSeeks) {
     setList({MediaFile("clip.mp4")});
     state.list.selectRow(0);
