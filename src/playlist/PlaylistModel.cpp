@@ -183,9 +183,11 @@ void PlaylistModel::setSearchText(const QString &text) {
         applyFilter(std::move(filter));
         endResetModel();
         emit searchTextChanged(m_search);
+        m_itemIndex = -1;
+        emit itemIndexChanged(-1);
     }
-    m_itemIndex = -1;
-    emit itemIndexChanged(-1);
+    // The same text again is no change: the filter stays and so does the
+    // selected row (Esc on the placeholder, the exit button on an empty box).
 }
 
 void PlaylistModel::forgetFilters() {

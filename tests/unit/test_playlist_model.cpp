@@ -38,6 +38,11 @@ TEST(PlaylistModel, SearchFilterShowsMatchingRowsAndClearsSelection) {
         EXPECT_FALSE(m.searchInEffect());
         EXPECT_EQ(m.count(), 4);
         EXPECT_EQ(m.itemIndex(), -1);
+        // Setting the text the box already holds changes nothing: the row
+        // selected since stays selected.
+        m.selectRow(2);
+        m.setSearchText(none);
+        EXPECT_EQ(m.itemIndex(), 2);
     }
 }
 

@@ -191,15 +191,18 @@ class PlaylistWindow(PlayerTest):
         self.list.click(*self.DELETE)
         wait_until(self.message_box, "the question").key("y")  # Yes
 
-    def test_esc_clears_the_selection_also_when_the_box_shows_the_placeholder(self):
-        # Without Esc the selected row goes: the steps do delete.
+    def test_esc_keeps_the_selection_when_the_box_already_shows_the_placeholder(self):
+        # Esc while the box shows its placeholder does not change the search
+        # text, so the selected row stays selected and the delete takes it.
         self.select_row(2)
+        self.list.key("Escape")
         self.delete_selected_row()
         self.assertEqual(self.saved_rows(), self.rows[:2])
-        # Esc while the box shows its placeholder: no row stays selected, so
-        # the delete takes nothing.
+        # Esc on the empty box brings the placeholder back, a change of the
+        # text: no row stays selected, so the delete takes nothing.
         self.p.main.key("F12")
         self.list = wait_until(lambda: self.p.window(LIST_TITLE), "shown again")
+        self.list.click(*self.SEARCH_BOX)  # the placeholder gives way to the empty text
         self.select_row(1)
         self.list.key("Escape")
         self.delete_selected_row()
