@@ -4,9 +4,11 @@ against the real player under Xvfb with openbox, on a private session bus
 
 import os
 import subprocess
+import time
 import unittest
 
-from realx import PLAYLIST, SETTINGS, PlayerTest, read_settings, settings_text, silence, wait_until
+from realx import (PLAYLIST, SETTINGS, PlayerTest, read_settings, settings_text, silence,
+                   wait_until, xdo)
 
 
 
@@ -55,6 +57,27 @@ class MediaControls(PlayerTest):
         values = read_settings(self.p.read(SETTINGS))
         self.assertEqual((values["List", "Repeat"], values["List", "Shuffle"]), ("1", "1"))
 
+    def test_the_volume_follows_the_thumb_while_it_is_dragged(self):
+        # The volume bar, by the client area: 195 px wide, its right end
+        # 105 px from the window's right edge. Its right end is full volume,
+        # where a first run without a stored volume has the thumb.
+        x, y, w, h = self.p.main.client()
+        bar_right, bar_y = x + w - 105, y + h - 26
+        thumb, silent = bar_right - 8, bar_right - 195 - 20
+        self.assertEqual(float(playerctl("volume")), 1.0)
+        xdo("mousemove", "--sync", thumb, bar_y)
+        xdo("mousedown", 1)
+        try:
+            for step in range(1, 11):
+                xdo("mousemove", "--sync", thumb + (silent - thumb) * step // 10, bar_y)
+                time.sleep(0.03)
+            # Still held: the volume is already there.
+            wait_until(lambda: float(playerctl("volume")) < 0.05, "silence during the drag")
+        finally:
+            xdo("mouseup", 1)
+        self.p.close_main()
+        self.assertEqual(self.p.wait_exit(), 0)
+        self.assertEqual(float(read_settings(self.p.read(SETTINGS))["List", "Volume"]), 1.0)
 
 if __name__ == "__main__":
     unittest.main()
