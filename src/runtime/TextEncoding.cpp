@@ -1,5 +1,7 @@
 #include "runtime/TextEncoding.h"
 
+#include <algorithm>
+
 namespace {
 
 bool IsContinuation(unsigned char c) {
@@ -84,6 +86,11 @@ qsizetype DecodeUtf8KeepingBytes(QByteArrayView bytes, char16_t *out) {
 void AppendUtf8KeepingBytes(QByteArray &out, QStringView text) {
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
+    // Text without surrogates (nearly all) is Qt's UTF-8, the fastest.
+    if (std::none_of(p, p + n, [](char16_t u) { return u >= 0xD800 && u <= 0xDFFF; })) {
+        out += text.toUtf8();
+        return;
+    }
     for (qsizetype i = 0; i < n; ++i) {
         const char32_t u = p[i];
         if (u < 0x80) {
