@@ -347,6 +347,13 @@ void TForm1::setVideoView(QWidget *view) {
 }
 
 void TForm1::setFrameHeight(int height) {
+    // In full screen and in a maximized window the window manager holds the
+    // size: a resize there makes it drop that state behind the program's
+    // back, and F11, Esc and the double click would then no longer find the
+    // window as they left it, nor bring back its place. The window stays as
+    // it is.
+    if (m_fullScreenSwitch || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
     // The height asked for is the window's, frame included; the minimum
     // client size still holds.
     const int frame = frameGeometry().height() - this->height();
