@@ -389,7 +389,7 @@ void TForm1::Timer2Timer() {
 }
 
 void TForm1::FormShow() {
-    RestoreSequence({m_state, *this, *Form2});
+    m_settingsCreated = RestoreSequence({m_state, *this, *Form2});
 }
 
 void TForm1::showEvent(QShowEvent *event) {
@@ -491,8 +491,15 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose &&
         windowHandle()->isExposed()) {
         windowHandle()->removeEventFilter(this);
-        if (std::exchange(m_centring, false) && frameGeometry().size() != size())
+        if (std::exchange(m_centring, false) && frameGeometry().size() != size()) {
             centreFrame();
+            // The first run's settings took the place before the frame was
+            // known; written once the expose is over.
+            if (m_settingsCreated)
+                QTimer::singleShot(0, this, [this] {
+                    RunHandler([this] { FirstRunPlaceWrite({m_state, *this, *Form2}); });
+                });
+        }
     }
     if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         switch (static_cast<QFocusEvent *>(event)->reason()) {

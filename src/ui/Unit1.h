@@ -138,6 +138,7 @@ private:
 
     bool m_shownOnce = false;
     bool m_centring = false;
+    bool m_settingsCreated = false; // by the restore sequence: a first run
     KeptPosition m_place;
     std::exception_ptr m_restoreError;
 
@@ -148,7 +149,7 @@ private:
     bool m_savedMaximized = false;
     QSize m_savedSize;       // invalid when entered from a maximized window
     QSize m_fixOnceRestored; // the fixed frame's size, waiting for the window manager
-    QSize m_restoreSize; // the normal size full screen gave back
+    QSize m_restoreSize;     // the normal size full screen gave back
     // When full screen was last switched: the resizes that follow for a
     // while are the compositor's answer.
     QElapsedTimer m_switchedAt;

@@ -286,11 +286,13 @@ void TForm2::showEvent(QShowEvent *event) {
     if (!m_shownOnce) {
         m_shownOnce = true;
         if (!m_movedBeforeShow && Form1) {
-            // Centred over the main window at its first showing.
-            const QRect main = Form1->frameGeometry();
-            const QRect mine = frameGeometry();
-            move(main.center() - QPoint(mine.width() / 2, mine.height() / 2));
-            m_place.asked(pos());
+            // Centred over the main window at its first showing, frames
+            // included; the main window's frame stands in for this one's
+            // until the window manager has framed it.
+            auto *centring = new FirstCentring(
+                *this, [] { return Form1->frameGeometry(); },
+                [this](QPoint place) { m_place.asked(place); });
+            centring->place(FrameMargins(*Form1));
         }
     }
     QWidget::showEvent(event);

@@ -63,6 +63,39 @@ class StartAndClose(PlayerTest):
         again = self.start()
         self.assertEqual(again.main.frame()[:2], (x, y))
 
+    def test_a_first_run_that_ends_abnormally_leaves_the_frames_place(self):
+        # The first run's settings file is written before the window manager
+        # has framed the window; the place it holds is where the frame stands.
+        p = self.start()
+        settle(1)
+        frame = p.main.frame()
+        p.kill()
+        values = read_settings(p.read(SETTINGS))
+        self.assertEqual((int(values["Form", "Left"]), int(values["Form", "Top"])), frame[:2])
+
+    def test_the_playlist_and_link_windows_open_centred_over_the_main_window(self):
+        cases = (("first run", {}),
+                 ("main window placed", {SETTINGS: settings_text(Form={"Top": 37, "Left": 60}),
+                                         PLAYLIST: b"a\n"}))
+        for case, files in cases:
+            with self.subTest(case):
+                self.documents(files)
+                p = self.start()
+                try:
+                    windows = [self.open_playlist_window(p)]
+                    p.main.key("ctrl+u")
+                    windows.append(wait_until(lambda: p.window("Открыть ссылку"),
+                                              "the link window"))
+                    settle()
+                    mx, my, mw, mh = p.main.frame()
+                    for window in windows:
+                        x, y, w, h = window.frame()
+                        # Twice the centres, within a pixel.
+                        self.assertLessEqual(abs((2 * x + w) - (2 * mx + mw)), 2, window.title())
+                        self.assertLessEqual(abs((2 * y + h) - (2 * my + mh)), 2, window.title())
+                finally:
+                    p.kill()
+
     def test_closing_the_main_window_ends_the_program_without_the_playlist_windows_close(self):
         # The playlist window's close would save the list (with its own line
         # ends) and, with the file made a folder, fail and call the end off.
