@@ -116,6 +116,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The window manager's own switch of full screen is followed.
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -132,6 +134,8 @@ private:
     void keepKeyboardFocus();
 
     void applyFrame();
+    void rememberForFullScreen();
+    void followWindowManager();
     void fixRestoredFrame();
     void moveFrame(int left, int top);
     void centreFrame();

@@ -168,6 +168,33 @@ class FullScreen(PlayerTest):
         self.assertEqual(self.main.client(), resized)
         self.assertTrue(self.main.fixed_size())
 
+    def test_full_screen_switched_by_the_window_manager_is_followed(self):
+        # The window manager leaves full screen by itself: F11 enters again
+        # and leaves to the place from before.
+        client = self.main.client()
+        self.main.key("F11")
+        wait_until(lambda: "FULLSCREEN" in self.main.states(), "full screen")
+        settle()
+        window_manager_full_screen(self.main.id, False)
+        wait_until(lambda: "FULLSCREEN" not in self.main.states(), "left by the window manager")
+        wait_until(lambda: self.main.client() == client, "the place and size back")
+        settle()
+        for step in ("F11 enters", "F11 leaves"):
+            with self.subTest(step):
+                self.main.key("F11")
+                wait_until(lambda: ("FULLSCREEN" in self.main.states()) == (step == "F11 enters"),
+                           step)
+                settle()
+        wait_until(lambda: self.main.client() == client, "the place and size back")
+        # The window manager enters full screen by itself: F11 leaves.
+        window_manager_full_screen(self.main.id, True)
+        wait_until(lambda: "FULLSCREEN" in self.main.states(), "entered by the window manager")
+        settle()
+        self.main.key("F11")
+        wait_until(lambda: "FULLSCREEN" not in self.main.states(), "F11 leaves")
+        wait_until(lambda: self.main.client() == client, "the place and size back")
+        self.assertFalse(self.main.fixed_size())
+
     def test_the_fixed_frame_still_follows_the_programs_height_changes(self):
         self.main.key("Escape")
         wait_until(self.main.fixed_size, "the frame is fixed")
@@ -458,6 +485,35 @@ class _ClientMessage(ctypes.Structure):
 
 class _Event(ctypes.Union):
     _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def window_manager_full_screen(window, on):
+    """Asks the window manager, as a pager or its own key does, to switch a
+    window's full screen: a _NET_WM_STATE message to the root window."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                             ctypes.POINTER(_Event)]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    d = x.XOpenDisplay(None)
+    ev = _Event()
+    ev.xclient.type = 33  # ClientMessage
+    ev.xclient.window = window
+    ev.xclient.message_type = x.XInternAtom(d, b"_NET_WM_STATE", 0)
+    ev.xclient.format = 32
+    ev.xclient.l[0] = 1 if on else 0  # add, remove
+    ev.xclient.l[1] = x.XInternAtom(d, b"_NET_WM_STATE_FULLSCREEN", 0)
+    ev.xclient.l[3] = 2  # from a pager
+    # SubstructureRedirect | SubstructureNotify: to the window manager
+    x.XSendEvent(d, x.XDefaultRootWindow(d), 0, (1 << 20) | (1 << 19), ctypes.byref(ev))
+    x.XFlush(d)
+    x.XCloseDisplay(d)
 
 
 class Pinger:
