@@ -34,6 +34,10 @@ bool FirstCentring::eventFilter(QObject *watched, QEvent *event) {
         if (frame != m_frame)
             centre(frame);
         deleteLater(); // placed for good
+    } else if (watched == handle && event->type() == QEvent::Hide) {
+        // Hidden before it was framed: a later showing keeps its place.
+        handle->removeEventFilter(this);
+        deleteLater();
     }
     return QObject::eventFilter(watched, event);
 }
