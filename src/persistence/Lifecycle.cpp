@@ -61,7 +61,7 @@ void PlaylistWindowSettingsWrite(const Session &session) {
 
 } // namespace
 
-void RestoreSequence(const Session &session) {
+bool RestoreSequence(const Session &session) {
     PlayerState &state = session.state;
     qint32 startIndex = 0;
 
@@ -104,6 +104,11 @@ void RestoreSequence(const Session &session) {
     }
 
     state.setMainCaption(kIdleCaption);
+    return !settingsExisted;
+}
+
+void FirstRunPlaceWrite(const Session &session) {
+    Settings::WriteMainPlace(SettingsPath(), session.main.top(), session.main.left());
 }
 
 void MainWindowSettingsWrite(const Session &session) {

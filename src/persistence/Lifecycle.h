@@ -31,7 +31,14 @@ QString PlaylistPath();
 
 // The restore sequence, run once when the main window is first shown:
 // settings, playlist, index restore, idle caption. Raises on an error.
-void RestoreSequence(const Session &session);
+// Returns true when it created the settings file (a first run).
+bool RestoreSequence(const Session &session);
+
+// A first run writes the main window's place before the window manager has
+// framed the window, and so before the place of the frame is known: once
+// it is, Form/Top and Form/Left are written again, so that a run that ends
+// abnormally leaves where the frame stands.
+void FirstRunPlaceWrite(const Session &session);
 
 // The main window's share of the settings, written when it closes.
 void MainWindowSettingsWrite(const Session &session);

@@ -112,6 +112,17 @@ void WriteLast(const QString &path, qint32 last) {
     file.save();
 }
 
+void WriteMainPlace(const QString &path, int formTop, int formLeft) {
+    if (!Exists(path))
+        return;
+    ProfileFile file(path);
+    SettingsValues v;
+    v.formTop = formTop;
+    v.formLeft = formLeft;
+    WriteFormPosition(file, v);
+    file.save();
+}
+
 void WriteMainWindow(const QString &path, const SettingsValues &v, qint32 last,
                      QChar decimalSeparator) {
     if (!Exists(path))

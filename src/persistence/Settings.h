@@ -43,6 +43,8 @@ void WriteFirstRun(const QString &path, const SettingsValues &v,
 // The writers below change an existing file only and do nothing when there is none. Each
 // writes its keys in a fixed order, which decides where new keys land, and saves once.
 void WriteLast(const QString &path, qint32 last);
+// Form/Top and Form/Left alone.
+void WriteMainPlace(const QString &path, int formTop, int formLeft);
 void WriteMainWindow(const QString &path, const SettingsValues &v, qint32 last,
                      QChar decimalSeparator = LocaleDecimalSeparator());
 void WritePlaylistWindow(const QString &path, int listTop, int listLeft, bool repeat, bool shuffle,

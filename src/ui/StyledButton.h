@@ -36,8 +36,13 @@ private:
 };
 
 // A tool bar 46 pixels high at the bottom of a panel's layout, and the row
-// its buttons go into, edge to edge.
+// its buttons go into, edge to edge. A screen reader finds its controls in
+// it, in the order they lie, spacers left out.
 QHBoxLayout *AddToolBar(QWidget *panel, QBoxLayout *panelLayout, QWidget **toolBar);
+
+// A disabled button of the given size that only keeps space in a tool bar:
+// decoration, which a screen reader is not told of.
+StyledButton *NewSpacerButton(const QString &objectName, QWidget *toolBar, QSize size);
 
 // The "URL" button both tool bars carry: its own gray text, no icon.
 StyledButton *NewUrlButton(QWidget *toolBar);

@@ -349,6 +349,13 @@ void TForm1::setVideoView(QWidget *view) {
 }
 
 void TForm1::setFrameHeight(int height) {
+    // In full screen and in a maximized window the window manager holds the
+    // size: a resize there makes it drop that state behind the program's
+    // back, and F11, Esc and the double click would then no longer find the
+    // window as they left it, nor bring back its place. The window stays as
+    // it is.
+    if (m_fullScreenSwitch || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
     // The height asked for is the window's, frame included; the minimum
     // client size still holds.
     const int frame = frameGeometry().height() - this->height();
@@ -384,7 +391,7 @@ void TForm1::Timer2Timer() {
 }
 
 void TForm1::FormShow() {
-    RestoreSequence({m_state, *this, *Form2});
+    m_settingsCreated = RestoreSequence({m_state, *this, *Form2});
 }
 
 void TForm1::showEvent(QShowEvent *event) {
@@ -486,8 +493,15 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     if (watched == windowHandle() && event->type() == QEvent::Expose &&
         windowHandle()->isExposed()) {
         windowHandle()->removeEventFilter(this);
-        if (std::exchange(m_centring, false) && frameGeometry().size() != size())
+        if (std::exchange(m_centring, false) && frameGeometry().size() != size()) {
             centreFrame();
+            // The first run's settings took the place before the frame was
+            // known; written once the expose is over.
+            if (m_settingsCreated)
+                QTimer::singleShot(0, this, [this] {
+                    RunHandler([this] { FirstRunPlaceWrite({m_state, *this, *Form2}); });
+                });
+        }
     }
     if (event->type() == QEvent::FocusIn && watched->isWidgetType()) {
         switch (static_cast<QFocusEvent *>(event)->reason()) {

@@ -116,6 +116,8 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    // The window manager's own switch of full screen is followed.
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -132,12 +134,15 @@ private:
     void keepKeyboardFocus();
 
     void applyFrame();
+    void rememberForFullScreen();
+    void followWindowManager();
     void fixRestoredFrame();
     void moveFrame(int left, int top);
     void centreFrame();
 
     bool m_shownOnce = false;
     bool m_centring = false;
+    bool m_settingsCreated = false; // by the restore sequence: a first run
     KeptPosition m_place;
     std::exception_ptr m_restoreError;
 
@@ -148,7 +153,7 @@ private:
     bool m_savedMaximized = false;
     QSize m_savedSize;       // invalid when entered from a maximized window
     QSize m_fixOnceRestored; // the fixed frame's size, waiting for the window manager
-    QSize m_restoreSize; // the normal size full screen gave back
+    QSize m_restoreSize;     // the normal size full screen gave back
     // When full screen was last switched: the resizes that follow for a
     // while are the compositor's answer.
     QElapsedTimer m_switchedAt;

@@ -118,21 +118,26 @@ void TForm1::resizeEvent(QResizeEvent *event) {
         fixRestoredFrame();
 }
 
+void TForm1::rememberForFullScreen() {
+    m_switchedAt.start();
+    m_savedBorder = m_borderStyle;
+    m_savedMaximized = windowState() & Qt::WindowMaximized;
+    m_savedSize = windowStateNormal() ? size() : QSize();
+    m_fullScreenSwitch = true;
+    m_restoreSize = QSize();
+    m_borderStyle = BorderStyle::None;
+    applyFrame();
+}
+
 void TForm1::setFullScreenSwitch(bool on) {
     if (on == m_fullScreenSwitch)
         return;
-    m_switchedAt.start();
     if (on) {
-        m_savedBorder = m_borderStyle;
-        m_savedMaximized = windowState() & Qt::WindowMaximized;
-        m_savedSize = windowStateNormal() ? size() : QSize();
-        m_fullScreenSwitch = true;
-        m_restoreSize = QSize();
-        m_borderStyle = BorderStyle::None;
-        applyFrame();
+        rememberForFullScreen();
         setWindowState(windowState() | Qt::WindowFullScreen);
         return;
     }
+    m_switchedAt.start();
     m_fullScreenSwitch = false;
     // The window manager brings the place and size back itself; the size is
     // kept for a fixed frame set before it has answered. Setting the
@@ -144,6 +149,39 @@ void TForm1::setFullScreenSwitch(bool on) {
     applyFrame();
     if (m_savedMaximized)
         setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TForm1::changeEvent(QEvent *event) {
+    QWidget::changeEvent(event);
+    // Told by the window system, not by the program's own switch.
+    if (event->type() == QEvent::WindowStateChange && event->spontaneous())
+        followWindowManager();
+}
+
+void TForm1::followWindowManager() {
+    // The window manager switched full screen by itself (a key or a menu of
+    // its own, a pager): the program follows, so that what it counts is what
+    // the window shows and F11, Esc and the double click go on working.
+    const bool full = windowState() & Qt::WindowFullScreen;
+    if (full == m_fullScreenSwitch)
+        return;
+    if (full) {
+        // As the enter sequence, the window being already full screen.
+        hide->start();
+        rememberForFullScreen(); // the window manager brings the size back itself
+        m_state.setFullScreen(true);
+        return;
+    }
+    // As leaving by F11, the window being already back: the frame it had.
+    setBarsVisible(true);
+    hide->stop();
+    m_switchedAt.start();
+    m_fullScreenSwitch = false;
+    m_state.setFullScreen(false);
+    m_restoreSize = m_savedSize;
+    m_borderStyle = m_savedBorder;
+    applyFrame();
+    m_restoreSize = QSize();
 }
 
 void TForm1::setBarsVisible(bool visible) {

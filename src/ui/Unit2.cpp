@@ -151,21 +151,13 @@ void TForm2::buildControls() {
         new StyledButton(QStringLiteral("bApp"), QStringLiteral("addtoolbuttonbordered"), ToolBar1);
     bURL = NewUrlButton(ToolBar1);
     bDel = new StyledButton(QStringLiteral("bDel"), QStringLiteral("deleteitembutton"), ToolBar1);
-    Button2 =
-        new StyledButton(QStringLiteral("Button2"), QStringLiteral("transparentcirclebuttonstyle"),
-                         ToolBar1, QSize(40, 46));
-    Button2->setEnabled(false);
+    Button2 = NewSpacerButton(QStringLiteral("Button2"), ToolBar1, QSize(40, 46));
     bErase = new StyledButton(QStringLiteral("bErase"), QStringLiteral("trashtoolbuttonbordered"),
                               ToolBar1);
     bExit = new StyledButton(QStringLiteral("bExit"), QStringLiteral("escapetoolbuttonbordered"),
                              ToolBar1);
-    Button1 =
-        new StyledButton(QStringLiteral("Button1"), QStringLiteral("transparentcirclebuttonstyle"),
-                         ToolBar1, QSize(40, 46));
-    Button1->setEnabled(false);
-    sep = new StyledButton(QStringLiteral("sep"), QStringLiteral("transparentcirclebuttonstyle"),
-                           ToolBar1, QSize(40, 46));
-    sep->setEnabled(false);
+    Button1 = NewSpacerButton(QStringLiteral("Button1"), ToolBar1, QSize(40, 46));
+    sep = NewSpacerButton(QStringLiteral("sep"), ToolBar1, QSize(40, 46));
     cShuffle = new SwitchBox(QStringLiteral("cShuffle"), ToolBar1);
     cShuffle->setFixedSize(154, 46);
     cRepeat = new SwitchBox(QStringLiteral("cRepeat"), ToolBar1);
@@ -294,11 +286,13 @@ void TForm2::showEvent(QShowEvent *event) {
     if (!m_shownOnce) {
         m_shownOnce = true;
         if (!m_movedBeforeShow && Form1) {
-            // Centred over the main window at its first showing.
-            const QRect main = Form1->frameGeometry();
-            const QRect mine = frameGeometry();
-            move(main.center() - QPoint(mine.width() / 2, mine.height() / 2));
-            m_place.asked(pos());
+            // Centred over the main window at its first showing, frames
+            // included; the main window's frame stands in for this one's
+            // until the window manager has framed it.
+            auto *centring = new FirstCentring(
+                *this, [] { return Form1->frameGeometry(); },
+                [this](QPoint place) { m_place.asked(place); });
+            centring->place(FrameMargins(*Form1));
         }
     }
     QWidget::showEvent(event);

@@ -6,6 +6,7 @@
 #include "playback/PlayerState.h"
 #include "ui/StyledButton.h"
 #include "ui/Unit1.h"
+#include "ui/WindowPlace.h"
 
 #include <QFrame>
 #include <QKeyEvent>
@@ -81,7 +82,10 @@ void TForm4::showWindow() {
 void TForm4::showEvent(QShowEvent *event) {
     if (!m_shownOnce && Form1) {
         m_shownOnce = true;
-        move(Form1->frameGeometry().center() - rect().center());
+        // Centred over the main window, frames included.
+        auto *centring = new FirstCentring(
+            *this, [] { return Form1->frameGeometry(); }, [](QPoint) {});
+        centring->place(FrameMargins(*Form1));
     }
     QWidget::showEvent(event);
 }

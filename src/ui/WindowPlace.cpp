@@ -1,7 +1,57 @@
 #include "ui/WindowPlace.h"
 
+#include <QEvent>
 #include <QGuiApplication>
+#include <QWidget>
+#include <QWindow>
 
 bool WindowSystemTellsPositions() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+QMargins FrameMargins(const QWidget &window) {
+    const QRect frame = window.frameGeometry();
+    const QRect client = window.geometry();
+    return {client.left() - frame.left(), client.top() - frame.top(),
+            frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+FirstCentring::FirstCentring(QWidget &window, std::function<QRect()> area,
+                             std::function<void(QPoint)> placed)
+    : QObject(&window), m_window(window), m_area(std::move(area)), m_placed(std::move(placed)) {}
+
+void FirstCentring::place(const QMargins &guess) {
+    centre(m_window.size().grownBy(guess));
+    if (QWindow *handle = m_window.windowHandle(); handle && !handle->isExposed())
+        handle->installEventFilter(this);
+}
+
+bool FirstCentring::eventFilter(QObject *watched, QEvent *event) {
+    QWindow *handle = m_window.windowHandle();
+    if (watched == handle && event->type() == QEvent::Expose && handle->isExposed()) {
+        handle->removeEventFilter(this);
+        const QSize frame = m_window.frameGeometry().size();
+        if (frame != m_frame)
+            centre(frame);
+        deleteLater(); // placed for good
+    } else if (watched == handle && event->type() == QEvent::Hide) {
+        // Hidden before it was framed: a later showing keeps its place.
+        handle->removeEventFilter(this);
+        deleteLater();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void FirstCentring::centre(QSize frame) {
+    m_frame = frame;
+    const QRect area = m_area();
+    const QPoint place(area.x() + (area.width() - frame.width()) / 2,
+                       area.y() + (area.height() - frame.height()) / 2);
+    m_window.move(place);
+    // Before the window manager has framed the window Qt would place the
+    // bare window there; the frame position goes to the window manager as
+    // such.
+    if (QWindow *handle = m_window.windowHandle(); handle && !handle->isExposed())
+        handle->setFramePosition(place);
+    m_placed(place);
 }

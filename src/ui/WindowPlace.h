@@ -1,6 +1,12 @@
 #pragma once
 
+#include <QMargins>
+#include <QObject>
 #include <QPoint>
+#include <QRect>
+#include <functional>
+
+class QWidget;
 
 // Whether the window system tells the program where its windows stand. A
 // Wayland client neither places its windows nor learns where the compositor
@@ -20,4 +26,33 @@ public:
 
 private:
     QPoint m_asked;
+};
+
+// The margins the window manager's frame adds around a framed window.
+QMargins FrameMargins(const QWidget &window);
+
+// Centres a window's frame over an area at its first showing. Until the
+// window manager has framed the window Qt knows no frame, and centring the
+// bare window leaves the frame half a title bar off: the frame is guessed
+// from another window's, already framed, and once the window is exposed the
+// centre is taken again with its own frame when that differs.
+class FirstCentring : public QObject {
+public:
+    // area: what to centre over, asked at each placing; placed: told after
+    // each move, with the frame position.
+    FirstCentring(QWidget &window, std::function<QRect()> area, std::function<void(QPoint)> placed);
+
+    // At the first showing, before the window is mapped.
+    void place(const QMargins &guess);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void centre(QSize frame);
+
+    QWidget &m_window;
+    std::function<QRect()> m_area;
+    std::function<void(QPoint)> m_placed;
+    QSize m_frame;
 };

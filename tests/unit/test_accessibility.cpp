@@ -10,6 +10,7 @@
 #include "ui/Unit4.h"
 
 #include <QAccessible>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -79,6 +80,35 @@ TEST_F(Accessibility, TheBarsSayTheirValuesAsAPersonWould) {
     state.bar.tag = 0;
     EXPECT_NEAR(number(Form1->TrackBar1), 83.0, 0.1);
     EXPECT_EQ(text(Form1->TrackBar1, QAccessible::Value), "00:01:23 из 00:03:00");
+}
+
+TEST_F(Accessibility, TheSpacersAreNotInTheTree) {
+    // The playlist window's three disabled spacers only keep space in its
+    // tool bar; its controls are all there.
+    Form2->show();
+    QAccessibleInterface *bar = QAccessible::queryAccessibleInterface(Form2->ToolBar1);
+    ASSERT_NE(bar, nullptr);
+    std::vector<std::string> names;
+    for (int i = 0; i < bar->childCount(); ++i) {
+        QAccessibleInterface *child = bar->child(i);
+        ASSERT_NE(child, nullptr) << i;
+        EXPECT_EQ(bar->indexOfChild(child), i);
+        EXPECT_EQ(child->parent(), bar);
+        for (QWidget *spacer : {Form2->Button1, Form2->Button2, Form2->sep})
+            EXPECT_NE(child->object(), spacer) << spacer->objectName().toStdString();
+        if (child->role() == QAccessible::Button || child->role() == QAccessible::CheckBox)
+            names.push_back(child->text(QAccessible::Name).toStdString());
+    }
+    std::vector<std::string> controls = {"Добавить файлы", "Добавить ссылку", "Удалить", "Очистить",
+                                         "Повторять",      "Перемешивать",    "Выход"};
+    std::sort(names.begin(), names.end());
+    std::sort(controls.begin(), controls.end());
+    EXPECT_EQ(names, controls);
+    // Found by the place of a spacer, the tool bar answers with itself.
+    const QPoint middle = Form2->sep->mapToGlobal(Form2->sep->rect().center());
+    EXPECT_EQ(bar->childAt(middle.x(), middle.y()), nullptr);
+    // Their space stays in the layout.
+    EXPECT_EQ(Form2->sep->geometry(), QRect(259, 0, 40, 46));
 }
 
 } // namespace

@@ -95,6 +95,34 @@ TEST_F(FullScreen, EscAlwaysLeavesToAFixedFrame) {
     EXPECT_EQ(Form1->minimumSize(), QSize(817, 366));
 }
 
+TEST_F(FullScreen, AVideoStartLeavesAFullOrMaximizedWindowAsItIs) {
+    // The playback commands ask for half the video's height; where the
+    // window manager holds the size the window keeps it, and leaving brings
+    // back the place and size from before.
+    PlayerState &state = Form1->state();
+    const QRect before = Form1->geometry();
+    const std::pair<const char *, void (*)()> ways[] = {
+        {"full screen", [] { Form1->FormKeyDown(Qt::Key_F11); }},
+        {"maximized", [] { Form1->showMaximized(); }},
+    };
+    for (const auto &[name, enter] : ways) {
+        SCOPED_TRACE(name);
+        enter();
+        ASSERT_FALSE(Form1->windowStateNormal());
+        const QRect held = Form1->geometry();
+        state.requestMainHeight(540);
+        EXPECT_EQ(Form1->geometry(), held);
+        EXPECT_FALSE(Form1->windowStateNormal());
+        Form1->FormKeyDown(Qt::Key_F11);
+        EXPECT_TRUE(Form1->windowStateNormal());
+        EXPECT_FALSE(isFull());
+        EXPECT_EQ(Form1->geometry(), before);
+    }
+    // The framed window follows the video.
+    state.requestMainHeight(540);
+    EXPECT_EQ(Form1->frameGeometry().height(), 540);
+}
+
 TEST_F(FullScreen, BarsComeBackOnlyOverTheEdgeBand) {
     Form1->FormKeyDown(Qt::Key_F11);
     Form1->hideTimer();

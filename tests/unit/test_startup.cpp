@@ -74,6 +74,21 @@ TEST_F(StartUp, FirstRunCreatesBothFiles) {
     EXPECT_EQ(ReadBytes(SettingsFile()), before);
 }
 
+TEST_F(StartUp, FirstRunPlaceIsWrittenAgainInItsPlace) {
+    // Once the window manager has framed the window, the frame's place
+    // replaces the one the first run wrote; nothing else changes, and a file
+    // gone meanwhile is not made again.
+    ASSERT_TRUE(start());
+    Form1->move(Form1->x() + 7, Form1->y() - 13);
+    FirstRunPlaceWrite({state(), *Form1, *Form2});
+    EXPECT_EQ(ReadBytes(SettingsFile()),
+              Lines({"[Form]", "Top=" + pos(Form1->y()), "Left=" + pos(Form1->x()), "[List]",
+                     "Top=242", "Left=467", "Repeat=0", "Shuffle=0", "Volume=0.5", "Last=0"}));
+    QFile::remove(SettingsFile());
+    FirstRunPlaceWrite({state(), *Form1, *Form2});
+    EXPECT_FALSE(QFile::exists(SettingsFile()));
+}
+
 // Settings present, playlist as given, List/Last as given: what the start-up
 // restores.
 struct RestoreCase {

@@ -7,6 +7,7 @@ run-with-window-manager.sh starts Xvfb and openbox first; VELPA_PLAYER names
 the player to run.
 """
 
+import http.server
 import os
 import re
 import shutil
@@ -14,6 +15,7 @@ import signal
 import struct
 import subprocess
 import tempfile
+import threading
 import time
 import unittest
 import wave
@@ -170,6 +172,55 @@ def work_area():
         return tuple(int(v) for v in m.groups())
     w, h = screen_size()
     return 0, 0, w, h
+
+
+class _RangeHandler(http.server.BaseHTTPRequestHandler):
+    """Serves the files of one folder, with byte ranges: a video whose index
+    stands at its end is read from there first."""
+
+    def do_GET(self):
+        path = os.path.join(self.server.folder, os.path.basename(self.path))
+        if not os.path.isfile(path):
+            self.send_error(404)
+            return
+        with open(path, "rb") as f:
+            data = f.read()
+        start, end = 0, len(data) - 1
+        m = re.match(r"bytes=(\d*)-(\d*)", self.headers.get("Range", ""))
+        if m and m.group(1):
+            start = int(m.group(1))
+            end = min(int(m.group(2)), end) if m.group(2) else end
+        self.send_response(206 if m else 200)
+        self.send_header("Content-Type", "application/octet-stream")
+        self.send_header("Accept-Ranges", "bytes")
+        if m:
+            self.send_header("Content-Range", f"bytes {start}-{end}/{len(data)}")
+        self.send_header("Content-Length", str(end - start + 1))
+        self.end_headers()
+        try:
+            self.wfile.write(data[start:end + 1])
+        except OSError:
+            pass
+
+    def log_message(self, *args):
+        pass
+
+
+class MediaServer:
+    """An "http:" server on 127.0.0.1 for the files of one folder."""
+
+    def __init__(self, folder):
+        self.httpd = http.server.ThreadingHTTPServer(("127.0.0.1", 0), _RangeHandler)
+        self.httpd.folder = folder
+        self.httpd.daemon_threads = True
+        threading.Thread(target=self.httpd.serve_forever, daemon=True).start()
+
+    def link(self, name):
+        return "http://127.0.0.1:%d/%s" % (self.httpd.server_address[1], name)
+
+    def close(self):
+        self.httpd.shutdown()
+        self.httpd.server_close()
 
 
 class Player:

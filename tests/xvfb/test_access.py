@@ -85,6 +85,15 @@ class ScreenReader(PlayerTest):
                 self.assertEqual(unnamed, [])
                 self.assertLessEqual(names, {a.name for a in controls})
 
+    def test_the_playlist_windows_spacers_are_not_announced(self):
+        # Its tool bar holds three disabled buttons that only keep space.
+        self.main.key("F12")
+        wait_until(lambda: self.p.window(LIST_TITLE), "the playlist window")
+        controls = wait_until(lambda: self.controls(LIST_TITLE), "its tree")
+        buttons = sorted(a.name for a in controls if a.getRole() == pyatspi.ROLE_PUSH_BUTTON)
+        self.assertEqual(buttons, sorted(["Добавить файлы", "Добавить ссылку", "Удалить",
+                                          "Очистить", "Выход"]))
+
     def test_the_bars_say_percent_and_seconds(self):
         volume = lambda: self.named("Велпа", pyatspi.ROLE_SLIDER, "Громкость")
         value = wait_until(volume, "the volume bar").queryValue()

@@ -11,8 +11,9 @@ import threading
 import time
 import unittest
 
-from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, PlayerTest, read_settings,
-                   settings_text, settle, silence, wait_until, work_area, xdo)
+from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, MediaServer, PlayerTest,
+                   read_settings, screen_size, settings_text, settle, silence, wait_until,
+                   work_area, xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
 
@@ -61,6 +62,39 @@ class StartAndClose(PlayerTest):
         self.assertEqual((int(values["Form", "Left"]), int(values["Form", "Top"])), (x, y))
         again = self.start()
         self.assertEqual(again.main.frame()[:2], (x, y))
+
+    def test_a_first_run_that_ends_abnormally_leaves_the_frames_place(self):
+        # The first run's settings file is written before the window manager
+        # has framed the window; the place it holds is where the frame stands.
+        p = self.start()
+        settle(1)
+        frame = p.main.frame()
+        p.kill()
+        values = read_settings(p.read(SETTINGS))
+        self.assertEqual((int(values["Form", "Left"]), int(values["Form", "Top"])), frame[:2])
+
+    def test_the_playlist_and_link_windows_open_centred_over_the_main_window(self):
+        cases = (("first run", {}),
+                 ("main window placed", {SETTINGS: settings_text(Form={"Top": 37, "Left": 60}),
+                                         PLAYLIST: b"a\n"}))
+        for case, files in cases:
+            with self.subTest(case):
+                self.documents(files)
+                p = self.start()
+                try:
+                    windows = [self.open_playlist_window(p)]
+                    p.main.key("ctrl+u")
+                    windows.append(wait_until(lambda: p.window("Открыть ссылку"),
+                                              "the link window"))
+                    settle()
+                    mx, my, mw, mh = p.main.frame()
+                    for window in windows:
+                        x, y, w, h = window.frame()
+                        # Twice the centres, within a pixel.
+                        self.assertLessEqual(abs((2 * x + w) - (2 * mx + mw)), 2, window.title())
+                        self.assertLessEqual(abs((2 * y + h) - (2 * my + mh)), 2, window.title())
+                finally:
+                    p.kill()
 
     def test_closing_the_main_window_ends_the_program_without_the_playlist_windows_close(self):
         # The playlist window's close would save the list (with its own line
@@ -134,6 +168,33 @@ class FullScreen(PlayerTest):
         self.assertEqual(self.main.client(), resized)
         self.assertTrue(self.main.fixed_size())
 
+    def test_full_screen_switched_by_the_window_manager_is_followed(self):
+        # The window manager leaves full screen by itself: F11 enters again
+        # and leaves to the place from before.
+        client = self.main.client()
+        self.main.key("F11")
+        wait_until(lambda: "FULLSCREEN" in self.main.states(), "full screen")
+        settle()
+        window_manager_full_screen(self.main.id, False)
+        wait_until(lambda: "FULLSCREEN" not in self.main.states(), "left by the window manager")
+        wait_until(lambda: self.main.client() == client, "the place and size back")
+        settle()
+        for step in ("F11 enters", "F11 leaves"):
+            with self.subTest(step):
+                self.main.key("F11")
+                wait_until(lambda: ("FULLSCREEN" in self.main.states()) == (step == "F11 enters"),
+                           step)
+                settle()
+        wait_until(lambda: self.main.client() == client, "the place and size back")
+        # The window manager enters full screen by itself: F11 leaves.
+        window_manager_full_screen(self.main.id, True)
+        wait_until(lambda: "FULLSCREEN" in self.main.states(), "entered by the window manager")
+        settle()
+        self.main.key("F11")
+        wait_until(lambda: "FULLSCREEN" not in self.main.states(), "F11 leaves")
+        wait_until(lambda: self.main.client() == client, "the place and size back")
+        self.assertFalse(self.main.fixed_size())
+
     def test_the_fixed_frame_still_follows_the_programs_height_changes(self):
         self.main.key("Escape")
         wait_until(self.main.fixed_size, "the frame is fixed")
@@ -145,6 +206,116 @@ class FullScreen(PlayerTest):
         wait_until(lambda: abs(self.main.frame()[3] - 480) <= 4, "the window fits the video")
         self.p.screenshot("fixed-frame-fits-video")
         self.assertTrue(self.main.fixed_size(), "still fixed against the user")
+
+
+class ProgramResizes(PlayerTest):
+    """A video start fits the window's height to the video. In full screen
+    and in a window the user maximized the window manager holds the size: the
+    start leaves the window as it is, so the state stays what the window
+    manager shows, and F11, Esc and the double click on the tool bar still
+    bring back the place and size from before."""
+
+    WAYS = ("open button", "link window", "playlist double click")
+
+    def setUp(self):
+        super().setUp()
+        self.server = MediaServer(MEDIA)
+
+    def tearDown(self):
+        self.server.close()
+        super().tearDown()
+
+    def start_player(self):
+        self.documents({SETTINGS: settings_text(Form={"Top": 100, "Left": 100},
+                                                List={"Top": 150, "Left": 150}),
+                        PLAYLIST: (media("tall.mp4") + "\n").encode()})
+        self.p = self.start()
+        self.main = self.p.main
+        return self.main.frame(), self.main.client()
+
+    def other_window(self):
+        for w in self.p.windows():
+            if w.id != self.main.id and not w.title().startswith(LIST_TITLE):
+                return w
+        return None
+
+    def start_tall_video(self, way):
+        """The 240 x 960 video: its start asks for a window 480 high."""
+        if way == "open button":
+            self.main.key("ctrl+o")
+            wait_until(self.other_window, "the file dialog").activate()
+            xdo("type", "--delay", 10, media("tall.mp4"))
+            xdo("key", "Return")
+        elif way == "link window":
+            self.main.key("ctrl+u")
+            link = wait_until(lambda: self.p.window("Открыть ссылку"), "the link window")
+            link.key("ctrl+a")
+            xdo("type", "--delay", 10, self.server.link("tall.mp4"))
+            link.click(518, 52)  # its open button
+        else:
+            self.main.key("F12")
+            playlist = wait_until(lambda: self.p.window(LIST_TITLE), "the playlist window")
+            settle()
+            playlist.click(100, 45, repeat=2)  # the first row
+        wait_until(lambda: "tall" in self.main.title(), f"the video plays ({way})")
+        settle(1.5)  # the window manager's answer to a resize, if one came
+
+    def double_click_tool_bar(self):
+        """In full screen: the pointer on the screen's edge brings the bars
+        back, then a double click on the tool bar between its buttons."""
+        _, screen_h = screen_size()
+        for _ in range(3):
+            xdo("mousemove", "--sync", 0, screen_h // 2)
+            settle(0.2)
+            x, y, _, h = self.main.client()
+            xdo("mousemove", "--sync", x + 400, y + h - 2 - 23)
+            xdo("click", "--repeat", 2, "--delay", 80, 1)
+            try:  # the bars may have hidden again in between
+                wait_until(lambda: "FULLSCREEN" not in self.main.states(), "left", 3)
+                return
+            except AssertionError:
+                pass
+
+    def test_full_screen_stays_and_every_way_back_brings_back_the_place(self):
+        for way, leave in zip(self.WAYS, ("F11", "Escape", "double click")):
+            with self.subTest(way=way, leave_by=leave):
+                _, client = self.start_player()
+                try:
+                    self.main.key("F11")
+                    wait_until(lambda: "FULLSCREEN" in self.main.states(), "full screen")
+                    settle()
+                    self.start_tall_video(way)
+                    self.p.screenshot(f"full-screen-after-{way.replace(' ', '-')}")
+                    self.assertIn("FULLSCREEN", self.main.states())
+                    self.assertEqual(self.main.client(), (0, 0, *screen_size()))
+                    if leave == "double click":
+                        self.double_click_tool_bar()
+                    else:
+                        self.main.key(leave)
+                    wait_until(lambda: "FULLSCREEN" not in self.main.states(), f"{leave} leaves")
+                    wait_until(lambda: self.main.client() == client, "the place and size back")
+                    wait_until(lambda: self.main.fixed_size() == (leave == "Escape"),
+                               "the frame kind")
+                finally:
+                    self.p.kill()
+
+    def test_a_maximized_window_stays_maximized_and_f11_brings_back_its_place(self):
+        for way in self.WAYS:
+            with self.subTest(way=way):
+                frame, _ = self.start_player()
+                try:
+                    self.main.double_click_title_bar()
+                    wait_until(self.main.maximized, "the window manager maximizes the window")
+                    settle()
+                    self.start_tall_video(way)
+                    self.assertTrue(self.main.maximized(), "the start kept the window maximized")
+                    self.main.key("F11")  # a maximized window counts as full screen
+                    wait_until(lambda: not self.main.maximized(), "F11 leaves")
+                    wait_until(lambda: self.main.frame() == frame, "the place and size back")
+                    settle()
+                    self.assertNotIn("FULLSCREEN", self.main.states())
+                finally:
+                    self.p.kill()
 
 
 class PlaylistWindow(PlayerTest):
@@ -339,6 +510,35 @@ class _ClientMessage(ctypes.Structure):
 
 class _Event(ctypes.Union):
     _fields_ = [("type", ctypes.c_int), ("xclient", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+def window_manager_full_screen(window, on):
+    """Asks the window manager, as a pager or its own key does, to switch a
+    window's full screen: a _NET_WM_STATE message to the root window."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                             ctypes.POINTER(_Event)]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    d = x.XOpenDisplay(None)
+    ev = _Event()
+    ev.xclient.type = 33  # ClientMessage
+    ev.xclient.window = window
+    ev.xclient.message_type = x.XInternAtom(d, b"_NET_WM_STATE", 0)
+    ev.xclient.format = 32
+    ev.xclient.l[0] = 1 if on else 0  # add, remove
+    ev.xclient.l[1] = x.XInternAtom(d, b"_NET_WM_STATE_FULLSCREEN", 0)
+    ev.xclient.l[3] = 2  # from a pager
+    # SubstructureRedirect | SubstructureNotify: to the window manager
+    x.XSendEvent(d, x.XDefaultRootWindow(d), 0, (1 << 20) | (1 << 19), ctypes.byref(ev))
+    x.XFlush(d)
+    x.XCloseDisplay(d)
 
 
 class Pinger:
