@@ -34,6 +34,8 @@ public:
     bool publish(const QDBusConnection &bus);
     // The name taken; empty until published.
     const QString &serviceName() const { return m_service; }
+    // The bus it is published on.
+    const QDBusConnection &connection() const { return m_bus; }
 
     // org.mpris.MediaPlayer2
     void raise();
