@@ -458,8 +458,13 @@ bool Mpris::canGoNext() const {
 }
 
 qlonglong Mpris::position() const {
-    if (!player().engine().hasMedia())
+    const MediaEngine &engine = player().engine();
+    if (!engine.hasMedia())
         return 0;
+    // A stream without a length keeps its bar at 0 while its clock runs
+    // from the engine's position.
+    if (engine.lengthUnknown())
+        return qlonglong(engine.currentTime() / 10);
     return qlonglong(state().bar.value()) / 10;
 }
 

@@ -426,6 +426,27 @@ TEST_F(MprisBus, SeekAndSetPositionMoveThePositionBarAsTheUserDoes) {
     EXPECT_EQ(engine().calls, QStringList());
 }
 
+// A live stream has no length, so its position bar stays at 0, but its
+// clock runs: Position is what the clock shows.
+TEST_F(MprisBus, PositionOnALiveStreamIsTheClocks) {
+    engine().media["http://h/live.mp3"] = {0, VideoSize{}, {}, true};
+    bus.call(kMprisPlayerInterface, "OpenUri", {"http://h/live.mp3"});
+    ASSERT_EQ(bus.property("PlaybackStatus").toString(), "Playing");
+    engine().advanceTo(75'000'000);
+    perform("Tick");
+    ASSERT_EQ(state().clock(), "00:00:07");
+    EXPECT_EQ(bus.property("Position").toLongLong(), 7'500'000);
+    EXPECT_EQ(bus.allProperties(kMprisPlayerInterface).value("Position").toLongLong(), 7'500'000);
+    EXPECT_FALSE(bus.property("CanSeek").toBool());
+    EXPECT_FALSE(bus.metadata().contains("mpris:length"));
+
+    // Paused, the clock and the position stand still.
+    perform("Space");
+    perform("Tick");
+    EXPECT_EQ(state().clock(), "00:00:07");
+    EXPECT_EQ(bus.property("Position").toLongLong(), 7'500'000);
+}
+
 TEST_F(MprisBus, LoopStatusAndShuffleAreTheSwitchesBothWays) {
     ChangeRecorder changes(bus.connection());
     EXPECT_EQ(bus.property("LoopStatus").toString(), "None");
