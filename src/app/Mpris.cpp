@@ -344,8 +344,8 @@ void Mpris::raise() {
 }
 
 void Mpris::quit() {
-    if (postponed([this] { quit(); }))
-        return;
+    // Not put off: during a command the main window's close cuts it short
+    // and closes right after it.
     if (blocked())
         return;
     RunHandler([this] { m_front.exit(); });

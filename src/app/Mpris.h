@@ -81,7 +81,8 @@ private:
     bool blocked() const;
     // A call that comes while a command runs (the bus is served while the
     // windows are kept alive) is carried out once that command is over, with
-    // its arguments copied into `again`. True when it was put off.
+    // its arguments copied into `again`. True when it was put off. Quit is
+    // never put off: it cuts the command short, as the window's close does.
     bool postponed(std::function<void()> again);
     QString trackId() const;
     void moveBar(double position); // media time units
