@@ -37,6 +37,9 @@ bool g_runQueued = false;
 std::function<void()> g_close;
 bool g_closing = false;
 QList<QPointer<QObject>> g_letThrough;
+// Held input not handed on yet, and the one being handed on now.
+int g_heldInput = 0;
+const QEvent *g_handedOn = nullptr;
 
 bool OnGuiThread() {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -44,6 +47,11 @@ bool OnGuiThread() {
 }
 
 void RunNextPostponed();
+
+void DropHeldInput() {
+    std::erase_if(g_postponed, [](const Postponed &p) { return p.input; });
+    g_heldInput = 0;
+}
 
 // One piece of postponed work per turn of the event loop, so that each runs
 // as a handler of its own and input that came first is not overtaken twice.
@@ -62,8 +70,11 @@ void RunNextPostponed() {
     if (g_depth > 0 || g_postponed.empty())
         return;
     // A message box of the handler that ran the command (its error report,
-    // say) is answered first, as the timers wait for it.
+    // say) is answered first, as the timers wait for it. The input held for
+    // the command was meant for windows the box now blocks: it goes, as Qt
+    // drops input to a blocked window.
     if (QApplication::activeModalWidget()) {
+        DropHeldInput();
         g_runQueued = true;
         QTimer::singleShot(kModalRetry, QCoreApplication::instance(), [] {
             g_runQueued = false;
@@ -96,7 +107,12 @@ public:
 
 protected:
     bool eventFilter(QObject *receiver, QEvent *event) override {
-        if (!g_keepingAlive)
+        // Input that comes after the command while held input still waits
+        // to be handed on waits behind it, so that keys typed in a row keep
+        // their order; not while a message box takes the input.
+        const bool holding =
+            g_keepingAlive || (g_heldInput > 0 && !QApplication::activeModalWidget());
+        if (!holding || event == g_handedOn)
             return false;
         switch (event->type()) {
         case QEvent::Shortcut:
@@ -148,10 +164,18 @@ private:
     static bool hold(QObject *receiver, const QEvent &event) {
         std::shared_ptr<QEvent> copy(event.clone());
         g_postponed.push_back({[target = QPointer<QObject>(receiver), copy] {
-                                   if (target)
-                                       QCoreApplication::sendEvent(target, copy.get());
+                                   --g_heldInput;
+                                   if (!target)
+                                       return;
+                                   g_handedOn = copy.get();
+                                   QCoreApplication::sendEvent(target, copy.get());
+                                   g_handedOn = nullptr;
                                },
                                true});
+        ++g_heldInput;
+        // Outside a command nothing else would hand it on.
+        if (g_depth == 0)
+            QueueRun();
         return true;
     }
 };
@@ -177,7 +201,7 @@ Command::~Command() {
     if (g_close) {
         // The program closes: the input that waited for the command is of
         // no use, and the close goes first.
-        std::erase_if(g_postponed, [](const Postponed &p) { return p.input; });
+        DropHeldInput();
         g_postponed.push_front({[close = std::move(g_close)] {
             g_closing = false;
             close();
