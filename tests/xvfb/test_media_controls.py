@@ -91,26 +91,26 @@ class MediaControls(PlayerTest):
         values = read_settings(self.p.read(SETTINGS))
         self.assertEqual((values["List", "Volume"], values["List", "Shuffle"]), ("0.75", "0"))
 
-    def test_a_huge_link_opens_a_box_no_wider_than_the_screen(self):
-        # Before, a box as wide as the 100 kB text, far wider than the screen.
-        # The call is answered once the box is.
-        call = subprocess.Popen(
-            ["dbus-send", "--session", "--print-reply", "--reply-timeout=60000",
-             "--dest=org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
-             "org.mpris.MediaPlayer2.Player.OpenUri",
-             "string:file:///" + "x" * 100_000 + ".mp3"],
-            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-
+    def test_a_huge_link_opens_a_box_that_fits_on_the_screen(self):
+        # Before, the words of a 100 kB path made a box 16,000 pixels tall;
+        # one word of that length was cut off at the box's edge.
         def box():
             return next((w for w in self.p.windows() if w.title() == MAIN_TITLE), None)
-        found = wait_until(box, "the message box")
-        _, _, width, height = found.client()
         screen_width, screen_height = screen_size()
-        self.assertLessEqual(width, screen_width)
-        self.assertLessEqual(height, screen_height)
-        found.key("Return")
-        wait_until(lambda: box() is None, "the box answered")
-        self.assertEqual(call.wait(timeout=30), 0)
+        for path in ("%20".join(["word"] * 14_000), "x" * 100_000):
+            # The call is answered once the box is.
+            call = subprocess.Popen(
+                ["dbus-send", "--session", "--print-reply", "--reply-timeout=60000",
+                 "--dest=org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+                 "org.mpris.MediaPlayer2.Player.OpenUri", f"string:file:///{path}.mp3"],
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            found = wait_until(box, "the message box")
+            _, _, width, height = found.client()
+            self.assertLessEqual(width, screen_width)
+            self.assertLessEqual(height, screen_height)
+            found.key("Return")
+            wait_until(lambda: box() is None, "the box answered")
+            self.assertEqual(call.wait(timeout=30), 0)
         self.p.close_main()
         self.assertEqual(self.p.wait_exit(), 0)
 
