@@ -112,8 +112,12 @@ protected:
         // their order; not while a message box takes the input.
         const bool holding =
             g_keepingAlive || (g_heldInput > 0 && !QApplication::activeModalWidget());
-        if (!holding || event == g_handedOn)
+        if (!holding || event == g_handedOn) {
+            // A click on the exit button that ends outside a command.
+            if (event->type() == QEvent::MouseButtonRelease)
+                m_pressLetThrough = false;
             return false;
+        }
         switch (event->type()) {
         case QEvent::Shortcut:
             // The shortcut map found a shortcut for a key (the focused
