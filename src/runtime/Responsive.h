@@ -1,14 +1,13 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
 #include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
-
-#include <exception>
 
 class QObject;
 
@@ -53,7 +52,8 @@ bool Running();
 
 // Inside a command, on the GUI thread: lets the windows paint and answer the
 // window manager, at most every 20 ms. Timers, user input and socket
-// notifiers wait. Elsewhere it does nothing.
+// notifiers wait; the window manager's close and what LetThrough names do
+// not. Elsewhere it does nothing.
 void KeepAlive();
 
 // Runs `work` now when no command is running; otherwise keeps it until the
