@@ -115,6 +115,75 @@ class MediaControls(PlayerTest):
         self.assertEqual(self.p.wait_exit(), 0)
 
 
+class QuitDuringALongOpen(PlayerTest):
+    """Quit from the desktop while a link that drips a byte a second is being
+    opened (the open would wait 30 s): the player closes at once."""
+
+    def setUp(self):
+        super().setUp()
+        self.server = socket.socket()
+        self.server.bind(("127.0.0.1", 0))
+        self.server.listen(4)
+        self.conns = []
+        threading.Thread(target=self._accept, daemon=True).start()
+        self.documents({SETTINGS: settings_text(Form={"Top": 100, "Left": 100},
+                                                List={"Volume": "0.5"}),
+                        PLAYLIST: b""})
+        self.p = self.start(extra={"DBUS_SESSION_BUS_ADDRESS":
+                                   os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")})
+        wait_until(lambda: playerctl("status") == "Stopped", "the player on the bus")
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.server.accept()
+            except OSError:
+                return
+            self.conns.append(conn)
+            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
+
+    def _serve(self, conn):
+        try:
+            conn.recv(65536)
+            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: audio/x-wav\r\n"
+                         b"Content-Length: 100000\r\n\r\n")
+            while True:
+                conn.sendall(b"R")
+                time.sleep(1.0)
+        except OSError:
+            pass
+
+    def tearDown(self):
+        self.server.close()
+        for c in self.conns:
+            c.close()
+        super().tearDown()
+
+    def test_quit_ends_the_wait_and_closes(self):
+        # Before, Quit was put off until the open gave up after 30 s, and
+        # then waited behind its error box.
+        self.assertEqual(set_property("Volume", "variant:double:0.25"), "")
+        url = "http://127.0.0.1:%d/drip.wav" % self.server.getsockname()[1]
+        # Answered once the open is over.
+        opening = subprocess.Popen(
+            ["dbus-send", "--session", "--print-reply", "--reply-timeout=60000",
+             "--dest=org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+             "org.mpris.MediaPlayer2.Player.OpenUri", f"string:{url}"],
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_until(lambda: self.conns, "the player asks the server")
+        time.sleep(3.0)
+        self.assertTrue(self.p.running())
+        asked = time.monotonic()
+        subprocess.run(["dbus-send", "--session", "--print-reply",
+                        "--dest=org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+                        "org.mpris.MediaPlayer2.Quit"], capture_output=True, timeout=30)
+        self.assertEqual(self.p.wait_exit(timeout=15.0), 0)
+        self.assertLess(time.monotonic() - asked, 10.0)
+        opening.wait(timeout=30)
+        values = read_settings(self.p.read(SETTINGS))
+        self.assertEqual(values["List", "Volume"], "0.75", "the close did not write the settings")
+
+
 class LiveStream(PlayerTest):
     """A live stream over HTTP: no length, no seeking, a clock that runs."""
 
