@@ -12,10 +12,14 @@
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
+#include <QDBusMetaType>
 #include <QDBusObjectPath>
+#include <QDBusVariant>
 #include <QDir>
+#include <QMetaProperty>
 #include <QPointer>
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -120,11 +124,131 @@ private:
     Mpris *m_mpris;
 };
 
+// org.freedesktop.DBus.Properties for the two interfaces above. QtDBus's own
+// converts a value of another type where it can (a string or a number to
+// the shuffle switch) and lets no setter refuse a value; here a value must
+// have the property's own type, be a finite number and, for LoopStatus, be
+// one of the statuses MPRIS names, or the caller gets InvalidArgs and
+// nothing changes.
+class MprisPropertiesAdaptor : public QDBusAbstractAdaptor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
+    // QtDBus describes the standard interface itself.
+    Q_CLASSINFO("D-Bus Introspection", "<!-- org.freedesktop.DBus.Properties: standard -->")
+public:
+    MprisPropertiesAdaptor(Mpris *mpris, QList<QDBusAbstractAdaptor *> interfaces)
+        : QDBusAbstractAdaptor(mpris), m_mpris(mpris), m_interfaces(std::move(interfaces)) {}
+
+public slots:
+    QDBusVariant Get(const QString &interface, const QString &name, const QDBusMessage &call) {
+        const auto [adaptor, property] = find(call, interface, name);
+        if (!adaptor)
+            return {};
+        return QDBusVariant(property.read(adaptor));
+    }
+
+    QVariantMap GetAll(const QString &interface, const QDBusMessage &call) {
+        QVariantMap all;
+        bool known = interface.isEmpty();
+        for (QDBusAbstractAdaptor *adaptor : m_interfaces) {
+            if (!interface.isEmpty() && interface != name(adaptor))
+                continue;
+            known = true;
+            const QMetaObject *meta = adaptor->metaObject();
+            for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
+                const QMetaProperty property = meta->property(i);
+                if (property.isReadable())
+                    all.insert(QString::fromLatin1(property.name()), property.read(adaptor));
+            }
+        }
+        if (!known)
+            refuse(call, QDBusError::UnknownInterface,
+                   QStringLiteral("No interface %1 here").arg(interface));
+        return all;
+    }
+
+    void Set(const QString &interface, const QString &name, const QDBusVariant &value,
+             const QDBusMessage &call) {
+        const auto [adaptor, property] = find(call, interface, name);
+        if (!adaptor)
+            return;
+        if (!property.isWritable()) {
+            refuse(call, QDBusError::PropertyReadOnly,
+                   QStringLiteral("Property %1 is read-only").arg(name));
+            return;
+        }
+        const QVariant v = value.variant();
+        if (v.metaType() != property.metaType()) {
+            refuse(call, QDBusError::InvalidArgs,
+                   QStringLiteral("Property %1 takes a value of type \"%2\"")
+                       .arg(name, QString::fromLatin1(
+                                      QDBusMetaType::typeToSignature(property.metaType()))));
+            return;
+        }
+        if (v.metaType() == QMetaType::fromType<double>() && !std::isfinite(v.toDouble())) {
+            refuse(call, QDBusError::InvalidArgs,
+                   QStringLiteral("Property %1 takes a finite number").arg(name));
+            return;
+        }
+        if (name == QLatin1String("LoopStatus") &&
+            !QStringList{QStringLiteral("None"), QStringLiteral("Track"),
+                         QStringLiteral("Playlist")}
+                 .contains(v.toString())) {
+            refuse(call, QDBusError::InvalidArgs,
+                   QStringLiteral("LoopStatus is \"None\", \"Track\" or \"Playlist\""));
+            return;
+        }
+        property.write(adaptor, v);
+    }
+
+private:
+    static QString name(const QDBusAbstractAdaptor *adaptor) {
+        const QMetaObject *meta = adaptor->metaObject();
+        return QString::fromLatin1(
+            meta->classInfo(meta->indexOfClassInfo("D-Bus Interface")).value());
+    }
+
+    struct Found {
+        QDBusAbstractAdaptor *adaptor = nullptr;
+        QMetaProperty property;
+    };
+    // The property asked for; with an error sent when there is none.
+    Found find(const QDBusMessage &call, const QString &interface, const QString &property) {
+        bool known = interface.isEmpty();
+        for (QDBusAbstractAdaptor *adaptor : m_interfaces) {
+            if (!interface.isEmpty() && interface != name(adaptor))
+                continue;
+            known = true;
+            const QMetaObject *meta = adaptor->metaObject();
+            const int index = meta->indexOfProperty(property.toUtf8().constData());
+            if (index >= meta->propertyOffset())
+                return {adaptor, meta->property(index)};
+        }
+        if (!known)
+            refuse(call, QDBusError::UnknownInterface,
+                   QStringLiteral("No interface %1 here").arg(interface));
+        else
+            refuse(call, QDBusError::UnknownProperty,
+                   QStringLiteral("No property %1 here").arg(property));
+        return {};
+    }
+
+    // Answers the call with an error in place of the slot's return value.
+    void refuse(const QDBusMessage &call, QDBusError::ErrorType error, const QString &text) {
+        call.setDelayedReply(true);
+        m_mpris->connection().send(call.createErrorReply(error, text));
+    }
+
+    Mpris *m_mpris;
+    QList<QDBusAbstractAdaptor *> m_interfaces;
+};
+
 } // namespace
 
 Mpris::Mpris(FrontEnd &front, QObject *parent) : QObject(parent), m_front(front) {
-    new MprisRootAdaptor(this);
+    auto *root = new MprisRootAdaptor(this);
     auto *adaptor = new MprisPlayerAdaptor(this);
+    new MprisPropertiesAdaptor(this, {root, adaptor});
     connect(this, &Mpris::seeked, adaptor, &MprisPlayerAdaptor::Seeked);
 
     PlayerState &state = this->state();
@@ -220,8 +344,8 @@ void Mpris::raise() {
 }
 
 void Mpris::quit() {
-    if (postponed([this] { quit(); }))
-        return;
+    // Not put off: during a command the main window's close cuts it short
+    // and closes right after it.
     if (blocked())
         return;
     RunHandler([this] { m_front.exit(); });
@@ -318,6 +442,9 @@ double Mpris::volume() const {
 }
 
 void Mpris::setVolume(double volume) {
+    // std::clamp passes NaN on, which the bar would take as full volume.
+    if (!std::isfinite(volume))
+        return;
     if (postponed([this, volume] { setVolume(volume); }))
         return;
     if (blocked())
@@ -331,8 +458,13 @@ bool Mpris::canGoNext() const {
 }
 
 qlonglong Mpris::position() const {
-    if (!player().engine().hasMedia())
+    const MediaEngine &engine = player().engine();
+    if (!engine.hasMedia())
         return 0;
+    // A stream without a length keeps its bar at 0 while its clock runs
+    // from the engine's position.
+    if (engine.lengthUnknown())
+        return qlonglong(engine.currentTime() / 10);
     return qlonglong(state().bar.value()) / 10;
 }
 

@@ -34,6 +34,8 @@ public:
     bool publish(const QDBusConnection &bus);
     // The name taken; empty until published.
     const QString &serviceName() const { return m_service; }
+    // The bus it is published on.
+    const QDBusConnection &connection() const { return m_bus; }
 
     // org.mpris.MediaPlayer2
     void raise();
@@ -79,7 +81,8 @@ private:
     bool blocked() const;
     // A call that comes while a command runs (the bus is served while the
     // windows are kept alive) is carried out once that command is over, with
-    // its arguments copied into `again`. True when it was put off.
+    // its arguments copied into `again`. True when it was put off. Quit is
+    // never put off: it cuts the command short, as the window's close does.
     bool postponed(std::function<void()> again);
     QString trackId() const;
     void moveBar(double position); // media time units

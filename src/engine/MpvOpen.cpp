@@ -264,7 +264,8 @@ void MpvEngine::open(const QString &fileName) {
 
 // Waits as a long command: no timer or input handler may act on a
 // half-opened engine, but the windows still paint and answer the window
-// manager (a silent server keeps open() waiting for up to 10 s). Video frames
+// manager (a silent server keeps open() waiting for up to 10 s, a dripping
+// one up to the deadline), and a close of the program ends the wait. Video frames
 // are rendered meanwhile: mpv's core waits for a queued frame to be rendered
 // before it goes on (with the previous file's unloading, or a property read),
 // which made replacing a playing video take up to 440 ms instead of 40.
@@ -278,6 +279,12 @@ void MpvEngine::waitFor(const std::function<bool()> &done, const QString &fileNa
             m_view->renderIfNeeded();
         if (done())
             return;
+        // The program is closing: the open ends here, and with it the
+        // loading of whatever mpv had started.
+        if (Responsive::Closing()) {
+            request(kOtherTag, {"stop"});
+            throw Responsive::Cancelled();
+        }
         if (std::chrono::steady_clock::now() > deadline) {
             request(kOtherTag, {"stop"});
             throw AppError(CannotPlay(fileName, QStringLiteral("The media did not open in time")));

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "runtime/Responsive.h"
+
 #include <QString>
 #include <exception>
 
@@ -24,7 +26,8 @@ Dialogs &AppDialogs();
 void SetDialogs(Dialogs *dialogs);
 
 // Runs an event handler as the event loop would: an error it raises is shown
-// by the error report and ends that handler only. Returns false on an error.
+// by the error report and ends that handler only. A wait cut short because
+// the program is closing ends it without a report. Returns false on an error.
 template <class F> bool RunHandler(F &&handler);
 
 // The text of the exception in flight.
@@ -34,6 +37,8 @@ template <class F> bool RunHandler(F &&handler) {
     try {
         handler();
         return true;
+    } catch (const Responsive::Cancelled &) {
+        return false;
     } catch (...) {
         AppDialogs().report(CurrentErrorText(std::current_exception()));
         return false;

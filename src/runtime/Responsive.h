@@ -1,12 +1,15 @@
 #pragma once
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <future>
 #include <system_error>
 #include <thread>
 #include <type_traits>
 #include <utility>
+
+class QObject;
 
 // Long commands that keep the windows alive.
 //
@@ -17,8 +20,22 @@
 // manager (its pings, its moves), so the desktop never marks the player as
 // not responding. Timers, key presses and mouse clicks wait until the
 // command is over; what else may arrive meanwhile (a media-control call on
-// the bus, a drop, a queued start) is put off until then with Postpone.
+// the bus, a drop, a queued start) is put off until then with WhenIdle.
+//
+// A request to close the program does not wait: the window manager's close
+// reaches the window at once, and so do the controls let through with
+// LetThrough (the exit button, its key). The window then asks with
+// CloseWhenIdle: the command's waits that can stop do so, raising
+// Cancelled, the input that waited is dropped, and the close runs as soon as
+// the command is over, before anything else that was put off.
 namespace Responsive {
+
+// Raised by a wait that a close of the program cut short. It ends the
+// handler like an error, without a report.
+class Cancelled : public std::exception {
+public:
+    const char *what() const noexcept override { return "cancelled: the program is closing"; }
+};
 
 // Marks a long command for as long as it lives. Commands nest; the outermost
 // one's end lets what was put off run, each from the event loop in turn.
@@ -35,13 +52,29 @@ bool Running();
 
 // Inside a command, on the GUI thread: lets the windows paint and answer the
 // window manager, at most every 20 ms. Timers, user input and socket
-// notifiers wait. Elsewhere it does nothing.
+// notifiers wait; the window manager's close and what LetThrough names do
+// not. Elsewhere it does nothing.
 void KeepAlive();
 
 // Runs `work` now when no command is running; otherwise keeps it until the
 // command is over and runs it then from the event loop. `work` is kept by
 // value: whatever it uses must be copied into it, not referenced.
 void WhenIdle(std::function<void()> work);
+
+// Inside a command: the program is to close. Waits that can stop raise
+// Cancelled from now on; `close` runs from the event loop once the command
+// is over, ahead of all other work put off, while the input held back for
+// the command is dropped. Outside a command `close` runs now. A second
+// request while one waits adds nothing.
+void CloseWhenIdle(std::function<void()> close);
+
+// True from a close request made during a command until that close runs.
+bool Closing();
+
+// Mouse input over `control` (a widget), or the activation of `control` (a
+// shortcut), reaches it during a command instead of waiting: for the ways
+// to close the program. Kept until `control` is destroyed.
+void LetThrough(QObject *control);
 
 // Runs `work` on a thread of its own inside a command, while the GUI thread
 // keeps the windows alive; returns its result or raises what it raised. Where

@@ -303,7 +303,11 @@ void TForm1::addCommandKeys() {
         auto *shortcut = new QShortcut(keys, this);
         shortcut->setAutoRepeat(false);
         connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+        // The ways to close the program work during a long command too.
+        if (button == bExit)
+            Responsive::LetThrough(shortcut);
     }
+    Responsive::LetThrough(bExit);
     auto step = [this](Qt::Key key, auto action) {
         connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, action);
     };
@@ -412,10 +416,11 @@ void TForm1::showEvent(QShowEvent *event) {
 }
 
 void TForm1::closeEvent(QCloseEvent *event) {
-    // Never inside a command: the close is carried out once it is over.
+    // Never inside a command: the command is cut short where it can be, and
+    // the close is carried out as soon as it is over.
     if (Responsive::Running()) {
         event->ignore();
-        Responsive::WhenIdle([this] { close(); });
+        Responsive::CloseWhenIdle([this] { close(); });
         return;
     }
     if (!RunHandler([this] { FormClose(); })) {

@@ -52,10 +52,17 @@ QVariantMap MprisClient::allProperties(const QString &interface) {
 }
 
 bool MprisClient::setProperty(const QString &name, const QVariant &value) {
-    const QDBusMessage reply =
-        call(kProperties, QStringLiteral("Set"),
-             {kMprisPlayerInterface, name, QVariant::fromValue(QDBusVariant(value))});
-    return reply.type() == QDBusMessage::ReplyMessage;
+    return setPropertyError(name, value).isEmpty();
+}
+
+QString MprisClient::setPropertyError(const QString &name, const QVariant &value,
+                                      const QString &interface) {
+    const QDBusMessage reply = call(kProperties, QStringLiteral("Set"),
+                                    {interface.isEmpty() ? kMprisPlayerInterface : interface, name,
+                                     QVariant::fromValue(QDBusVariant(value))});
+    if (reply.type() == QDBusMessage::ReplyMessage)
+        return {};
+    return reply.errorName().isEmpty() ? QStringLiteral("no answer") : reply.errorName();
 }
 
 QVariantMap MprisClient::metadata() {

@@ -26,6 +26,10 @@ public:
     QVariantMap allProperties(const QString &interface);
     // True when the bus accepted the new value.
     bool setProperty(const QString &name, const QVariant &value);
+    // The answer to setting a property: empty when it was accepted, the
+    // error's name otherwise.
+    QString setPropertyError(const QString &name, const QVariant &value,
+                             const QString &interface = {});
     QVariantMap metadata();
 };
 

@@ -21,6 +21,7 @@
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
+#include <limits>
 #include <memory>
 
 namespace {
@@ -274,6 +275,67 @@ TEST_F(MprisBus, VolumeIsTheVolumeBarTurnedRound) {
     EXPECT_DOUBLE_EQ(bus.property("Volume").toDouble(), 0.125);
 }
 
+// A value from the bus is taken only when it has the property's own type
+// and is a finite number: anything else is refused with InvalidArgs and
+// changes nothing, neither the bars and switches nor what the next run gets.
+TEST_F(MprisBus, WrongTypesAndNonFiniteNumbersAreRefused) {
+    perform("bPause");
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString invalid = QStringLiteral("org.freedesktop.DBus.Error.InvalidArgs");
+    const struct {
+        const char *name;
+        QVariant value;
+        QString error;
+    } cases[] = {
+        {"Volume", nan, invalid},
+        {"Volume", -nan, invalid},
+        {"Volume", inf, invalid},
+        {"Volume", -inf, invalid},
+        {"Volume", QStringLiteral("0.25"), invalid},
+        {"Volume", 1, invalid},
+        {"Volume", true, invalid},
+        {"Rate", nan, invalid},
+        {"Rate", QStringLiteral("1"), invalid},
+        {"Shuffle", QStringLiteral("true"), invalid},
+        {"Shuffle", 1, invalid},
+        {"Shuffle", 1.0, invalid},
+        {"LoopStatus", 1, invalid},
+        {"LoopStatus", true, invalid},
+        {"LoopStatus", QStringLiteral("Always"), invalid},
+        {"Position", qlonglong(5), "org.freedesktop.DBus.Error.PropertyReadOnly"},
+        {"Loudness", 0.5, "org.freedesktop.DBus.Error.UnknownProperty"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(bus.setPropertyError(c.name, c.value), c.error)
+            << c.name << " = " << c.value.toString().toStdString() << " (" << c.value.typeName()
+            << ")";
+    }
+    EXPECT_FLOAT_EQ(state().volume(), 0.5f);
+    EXPECT_FLOAT_EQ(engine().volume(), 0.5f);
+    EXPECT_FALSE(state().shuffle());
+    EXPECT_FALSE(state().repeat());
+    EXPECT_DOUBLE_EQ(bus.property("Volume").toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(bus.property("Rate").toDouble(), 1.0);
+    // The root interface has nothing to set.
+    EXPECT_EQ(bus.setPropertyError("Identity", "x", kMprisRootInterface),
+              "org.freedesktop.DBus.Error.PropertyReadOnly");
+
+    // Arguments of the wrong type never reach a method.
+    engine().calls.clear();
+    EXPECT_EQ(bus.call(kMprisPlayerInterface, "Seek", {QStringLiteral("5000000")}).type(),
+              QDBusMessage::ErrorMessage);
+    EXPECT_EQ(bus.call(kMprisPlayerInterface, "OpenUri", {42}).type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(engine().calls, QStringList());
+
+    // The right types are still taken.
+    EXPECT_TRUE(bus.setProperty("Volume", 0.25));
+    EXPECT_FLOAT_EQ(state().volume(), 0.75f);
+    EXPECT_TRUE(bus.setProperty("Shuffle", true));
+    EXPECT_TRUE(state().shuffle());
+    EXPECT_TRUE(bus.setProperty("Rate", 1.0));
+}
+
 TEST_F(MprisBus, ChangesAreAnnouncedOnTheBus) {
     ChangeRecorder changes(bus.connection());
     bus.call(kMprisPlayerInterface, "PlayPause");
@@ -362,6 +424,27 @@ TEST_F(MprisBus, SeekAndSetPositionMoveThePositionBarAsTheUserDoes) {
     engine().calls.clear();
     seek(5'000'000);
     EXPECT_EQ(engine().calls, QStringList());
+}
+
+// A live stream has no length, so its position bar stays at 0, but its
+// clock runs: Position is what the clock shows.
+TEST_F(MprisBus, PositionOnALiveStreamIsTheClocks) {
+    engine().media["http://h/live.mp3"] = {0, VideoSize{}, {}, true};
+    bus.call(kMprisPlayerInterface, "OpenUri", {"http://h/live.mp3"});
+    ASSERT_EQ(bus.property("PlaybackStatus").toString(), "Playing");
+    engine().advanceTo(75'000'000);
+    perform("Tick");
+    ASSERT_EQ(state().clock(), "00:00:07");
+    EXPECT_EQ(bus.property("Position").toLongLong(), 7'500'000);
+    EXPECT_EQ(bus.allProperties(kMprisPlayerInterface).value("Position").toLongLong(), 7'500'000);
+    EXPECT_FALSE(bus.property("CanSeek").toBool());
+    EXPECT_FALSE(bus.metadata().contains("mpris:length"));
+
+    // Paused, the clock and the position stand still.
+    perform("Space");
+    perform("Tick");
+    EXPECT_EQ(state().clock(), "00:00:07");
+    EXPECT_EQ(bus.property("Position").toLongLong(), 7'500'000);
 }
 
 TEST_F(MprisBus, LoopStatusAndShuffleAreTheSwitchesBothWays) {

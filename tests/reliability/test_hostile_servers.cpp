@@ -4,7 +4,11 @@
 #include "reliability/HostileServer.h"
 #include "reliability/RealPlayer.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QWindow>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -62,6 +66,42 @@ TEST_F(HostileServers, SilentServerIsGivenUpWithinTheNetworkTimeout) {
     EXPECT_TRUE(Form1->close());
     EXPECT_FALSE(Form1->isVisible());
     EXPECT_EQ(dialogs.shown.size(), 1) << dialogs.shown.join(u'\n').toStdString();
+}
+
+// The window manager's close while a silent server keeps open() waiting
+// ends the wait at once, with no report and nothing loaded, and the window
+// closes as soon as the open is over, writing the settings as any close.
+TEST_F(HostileServers, ACloseEndsTheWaitForASilentServer) {
+    HostileServer silent(HostileServer::Behaviour::Silent);
+    const QString link = silent.url(QStringLiteral("clip.mp4"));
+    startWith(link);
+    // The window manager's close comes once the server holds mpv's
+    // connection.
+    QWindow *window = Form1->windowHandle();
+    std::thread closer([&silent, window] {
+        QElapsedTimer connected;
+        connected.start();
+        while (silent.connections() < 1 && connected.elapsed() < 5'000)
+            std::this_thread::sleep_for(10ms);
+        std::this_thread::sleep_for(200ms);
+        QCoreApplication::postEvent(window, new QCloseEvent);
+    });
+    QElapsedTimer waited;
+    waited.start();
+    clickNext();
+    const qint64 elapsed = waited.elapsed();
+    closer.join();
+    EXPECT_GE(silent.connections(), 1);
+    EXPECT_LT(elapsed, 6'000) << "the open waited for the server";
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
+    EXPECT_FALSE(engine.hasMedia());
+    EXPECT_TRUE(Form1->isVisible()) << "closed inside the open";
+    QElapsedTimer closing;
+    closing.start();
+    while (Form1->isVisible() && closing.elapsed() < 10'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(Form1->isVisible());
+    EXPECT_FALSE(DocumentFiles::read() == before) << "the close wrote no settings";
 }
 
 // The server promises the whole file and stops at 40 %. The entry ends

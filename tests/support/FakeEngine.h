@@ -16,6 +16,7 @@ public:
         MediaTime duration = 20'000'000;
         VideoSize size;
         QString error;
+        bool live = false; // a stream without a length: its duration reads 0
     };
     Media defaultMedia;
     QMap<QString, Media> media;
@@ -53,6 +54,7 @@ public:
         return m_playing ? MediaState::Playing : MediaState::Stopped;
     }
     MediaTime duration() const override { return m_loaded ? m_media.duration : 0; }
+    bool lengthUnknown() const override { return m_loaded && m_media.live; }
     MediaTime currentTime() const override { return m_loaded ? m_position : 0; }
     void seek(MediaTime position) override {
         calls << "seek " + QString::number(position);
@@ -65,7 +67,9 @@ public:
 
     // Test control: playback moves on.
     void advanceTo(MediaTime position) {
-        if (m_loaded)
+        if (m_loaded && m_media.live)
+            m_position = std::max<MediaTime>(position, 0);
+        else if (m_loaded)
             m_position = std::clamp<MediaTime>(position, 0, m_media.duration);
     }
     void playToEnd() {

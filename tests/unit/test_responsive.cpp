@@ -4,14 +4,20 @@
 #include "support/FakeDialogs.h"
 #include "support/FakeEngine.h"
 #include "support/TestSupport.h"
+#include "ui/StyledButton.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <chrono>
+#include <functional>
 #include <gtest/gtest.h>
 #include <thread>
 
@@ -135,3 +141,117 @@ TEST(Responsive, CloseDuringACommandIsCarriedOutAfterIt) {
     EXPECT_TRUE(RunLoopUntil([] { return !Form2->isVisible(); }));
     DestroyForms();
 }
+
+namespace {
+
+// The player's windows over the fake engine, with one file in the list.
+class ResponsiveWindows : public ::testing::Test {
+protected:
+    FakeDialogs dialogs;
+    FakeEngine engine;
+    const QString settings = TestDocuments() + "/Velpa.Player.settings.ini";
+
+    void SetUp() override {
+        WriteBytes(TestDocuments() + "/a.mp3", "x");
+        WriteBytes(TestDocuments() + "/Velpa.Player.listbox.ini",
+                   (TestDocuments() + "/a.mp3\r\n").toUtf8());
+        CreateForms(&engine);
+        ASSERT_TRUE(ShowMainForm());
+        Form1->Timer1->stop();
+        Form1->Timer2->stop();
+        engine.calls.clear();
+    }
+    void TearDown() override { DestroyForms(); }
+
+    // Input as the platform hands it to the main window.
+    static void Post(QEvent *event) { QCoreApplication::postEvent(Form1->windowHandle(), event); }
+    static void PostSpace() {
+        Post(new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+        Post(new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+    }
+    static void PostClick(QWidget *control) {
+        const QPointF local = control->mapTo(Form1, control->rect().center());
+        const QPointF global = control->mapToGlobal(control->rect().center());
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            Post(new QMouseEvent(type, local, global, Qt::LeftButton,
+                                 type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                                 Qt::NoModifier));
+        }
+    }
+
+    // A long command whose wait ends when the program is closing (as the
+    // media engine's open does) or after ten seconds. True when it was cut
+    // short.
+    static bool CommandCutShortByClosing(const std::function<void()> &during) {
+        const Responsive::Command command;
+        during();
+        QElapsedTimer t;
+        t.start();
+        try {
+            while (t.elapsed() < 10'000) {
+                Responsive::KeepAlive();
+                if (Responsive::Closing())
+                    throw Responsive::Cancelled();
+                std::this_thread::sleep_for(5ms);
+            }
+        } catch (const Responsive::Cancelled &) {
+            EXPECT_TRUE(Form1->isVisible()) << "closed inside the command";
+            return true;
+        }
+        return false;
+    }
+};
+
+// Input that comes during a command waits for it and is then handled as
+// it came; nothing of it acts inside the command.
+TEST_F(ResponsiveWindows, InputWaitsForTheCommandAndIsHandledAfterIt) {
+    bool ranInside = false;
+    {
+        const Responsive::Command command;
+        PostSpace();
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 300) {
+            Responsive::KeepAlive();
+            std::this_thread::sleep_for(5ms);
+        }
+        ranInside = !engine.calls.isEmpty();
+    }
+    EXPECT_FALSE(ranInside) << engine.calls.join(", ").toStdString();
+    // Space pauses (the engine is told to stop) whatever is loaded.
+    ASSERT_TRUE(RunLoopUntil([&] { return engine.calls == QStringList{"stop"}; }))
+        << "Space was not handled after the command: " << engine.calls.join(", ").toStdString();
+}
+
+// A request to close the program during a command, by the window manager or
+// by the exit button, ends the command's wait and closes the program right
+// after it, writing the settings as any close does; input that waited for
+// the command is dropped.
+TEST_F(ResponsiveWindows, ACloseDuringACommandCutsItShortAndClosesRightAfter) {
+    const struct {
+        const char *what;
+        std::function<void()> ask;
+    } ways[] = {
+        {"the window manager's close", [] { Post(new QCloseEvent); }},
+        {"the exit button", [] { PostClick(Form1->bExit); }},
+        {"a call of the exit command", [] { Form1->exit(); }},
+    };
+    for (const auto &way : ways) {
+        SCOPED_TRACE(way.what);
+        WriteBytes(settings, "[List]\r\nVolume=0.25\r\n");
+        Form1->show();
+        ASSERT_TRUE(RunLoopUntil([] { return Form1->isVisible(); }));
+        engine.calls.clear();
+        EXPECT_TRUE(CommandCutShortByClosing([&] {
+            PostSpace(); // comes first, and is dropped
+            way.ask();
+        }));
+        EXPECT_TRUE(RunLoopUntil([] { return !Form1->isVisible(); }));
+        EXPECT_FALSE(Responsive::Closing());
+        EXPECT_TRUE(ReadBytes(settings).contains("[Form]")) << "the close wrote no settings";
+        std::this_thread::sleep_for(50ms);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(engine.calls, QStringList()) << "input held for the command was replayed";
+    }
+}
+} // namespace

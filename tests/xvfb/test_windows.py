@@ -597,11 +597,13 @@ class Pinger:
 
 
 class Responsive(PlayerTest):
-    """A link whose server takes the connection and says nothing for a while
-    keeps the open waiting; the windows answer meanwhile, and the window
-    manager's close waits until the open is over."""
+    """A link whose server is slow keeps the open waiting; the windows answer
+    meanwhile, and a request to close the player ends the wait and closes
+    it, as a close at any other time does."""
 
     SILENT_SECONDS = 5
+    # Served one byte a second: the open waits up to its 30 s limit.
+    DRIP = False
 
     def setUp(self):
         super().setUp()
@@ -626,12 +628,19 @@ class Responsive(PlayerTest):
             threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
 
     def _serve(self, conn):
-        # Silent at first, then the whole file.
         try:
             conn.recv(65536)
-            time.sleep(self.SILENT_SECONDS)
-            conn.sendall(b"HTTP/1.1 200 OK\r\nContent-Type: audio/x-wav\r\n"
-                         b"Content-Length: %d\r\n\r\n" % len(self.data) + self.data)
+            head = (b"HTTP/1.1 200 OK\r\nContent-Type: audio/x-wav\r\n"
+                    b"Content-Length: %d\r\n\r\n" % len(self.data))
+            if self.DRIP:
+                conn.sendall(head)
+                for i in range(len(self.data)):
+                    conn.sendall(self.data[i:i + 1])
+                    time.sleep(1.0)
+            else:
+                # Silent at first, then the whole file.
+                time.sleep(self.SILENT_SECONDS)
+                conn.sendall(head + self.data)
         except OSError:
             pass
 
@@ -642,16 +651,20 @@ class Responsive(PlayerTest):
             c.close()
         super().tearDown()
 
-    def test_slow_link_keeps_the_windows_alive_and_the_close_waits(self):
-        self.documents({PLAYLIST: (self.clip + "\n").encode()})
-        p = self.start()
+    def open_link(self, p):
+        """Opens the server's link from the main window; the time it began."""
         url = "http://127.0.0.1:%d/one.wav" % self.server.getsockname()[1]
         p.main.key("ctrl+u")
         link = wait_until(lambda: p.window("Открыть ссылку"), "the link window")
         link.key("ctrl+a")
         xdo("type", "--delay", 20, url)
         link.click(518, 52)  # its open button
-        opened = time.monotonic()
+        return time.monotonic(), url
+
+    def test_slow_link_keeps_the_windows_alive(self):
+        self.documents({PLAYLIST: (self.clip + "\n").encode()})
+        p = self.start()
+        opened, url = self.open_link(p)
         settle(1.0)
         # The open is under way: the main window still answers the window
         # manager (the bound is generous; before, no answer came until the
@@ -659,14 +672,45 @@ class Responsive(PlayerTest):
         waited = self.pinger.ping(p.main.id, timeout=3.0)
         self.assertIsNotNone(waited, "no answer to the ping during the open")
         self.assertLess(waited, 2.0)
-        # The window manager's close arrives during the open: the player goes
-        # on until the open is over, then closes.
-        p.close_main()
         self.assertLess(time.monotonic() - opened, self.SILENT_SECONDS - 1)
-        settle(0.5)
-        self.assertTrue(p.running(), "the close ran inside the open")
-        self.assertEqual(p.wait_exit(), 0)
-        self.assertGreater(time.monotonic() - opened, self.SILENT_SECONDS - 0.5)
+        # Then the server speaks and the link plays.
+        wait_until(lambda: p.main.title().startswith("Велпа.Плеер: " + url), "the link plays")
+
+    def close_during_a_dripping_link(self, close):
+        """close(p) asks the player to close 3 s into the open of a link
+        that would keep it waiting for 30 s: the player ends within a
+        generous bound, having written its settings as a close does."""
+        self.DRIP = True
+        self.documents({PLAYLIST: (self.clip + "\n").encode(),
+                        SETTINGS: settings_text(Form={"Top": 100, "Left": 100},
+                                                List={"Volume": "0.5"})})
+        p = self.start()
+        p.main.key("Up")  # the volume a step up: the close is to store it
+        self.open_link(p)
+        settle(3.0)
+        self.assertTrue(p.running())
+        self.assertIsNotNone(self.pinger.ping(p.main.id, timeout=3.0), "the open is not under way")
+        asked = time.monotonic()
+        close(p)
+        # Before, the close waited for the open to give up after 30 s, and
+        # was then lost behind its error box.
+        self.assertEqual(p.wait_exit(timeout=15.0), 0)
+        self.assertLess(time.monotonic() - asked, 10.0)
+        values = read_settings(p.read(SETTINGS))
+        self.assertNotEqual(values["List", "Volume"], "0.5", "the close did not write the settings")
+
+    def test_window_managers_close_during_a_dripping_link(self):
+        self.close_during_a_dripping_link(lambda p: p.close_main())
+
+    def test_ctrl_q_during_a_dripping_link(self):
+        self.close_during_a_dripping_link(lambda p: p.main.key("ctrl+q"))
+
+    def test_exit_button_during_a_dripping_link(self):
+        def click_exit(p):
+            _, _, w, h = p.main.client()
+            p.main.click(w - 30, h - 25)  # the rightmost button of the tool bar
+        self.close_during_a_dripping_link(click_exit)
+
 
 if __name__ == "__main__":
     unittest.main()
