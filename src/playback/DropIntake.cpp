@@ -1,7 +1,9 @@
 #include "playback/DropIntake.h"
 
 #include "playback/OpenWith.h"
+#include "runtime/Responsive.h"
 
+#include <QMetaObject>
 #include <system_error>
 
 namespace {
@@ -28,7 +30,7 @@ void DropIntake::start(const QList<QUrl> &urls) {
 
 void DropIntake::startWith(const QStringList &entries) {
     auto job = std::make_shared<Job>();
-    job->entries = entries;
+    job->entries = EntryList(entries);
     job->done = true;
     enqueue(std::move(job));
 }
@@ -71,9 +73,12 @@ void DropIntake::next() {
     m_waiting.pop_front();
     if (!m_current->done) {
         std::shared_ptr<Job> job = m_current;
-        auto work = [job] {
-            job->entries = DroppedPlaylistEntries(job->urls, &job->progress);
+        // The thread ends before this object does (cancel and the destructor
+        // wait for it), so it may post the wake-up to it.
+        auto work = [this, job] {
+            job->entries = EntryList(DroppedPlaylistEntries(job->urls, &job->progress));
             job->done.store(true, std::memory_order_release);
+            QMetaObject::invokeMethod(this, &DropIntake::poll, Qt::QueuedConnection);
         };
         try {
             m_thread = std::thread(work);
@@ -85,6 +90,10 @@ void DropIntake::next() {
 }
 
 void DropIntake::poll() {
+    // Not inside a long command (the rows of the last drop being added, say):
+    // the timer comes again once it is over.
+    if (Responsive::Running())
+        return;
     if (!m_current) {
         m_poll.stop();
         return;
@@ -103,8 +112,7 @@ void DropIntake::poll() {
     if (!m_current->done.load(std::memory_order_acquire))
         return;
     stopThread();
-    const QStringList entries = std::move(m_current->entries);
-    m_current.reset();
+    const std::shared_ptr<Job> job = std::move(m_current);
     if (m_waiting.empty()) {
         m_poll.stop();
         if (m_shown) {
@@ -115,5 +123,5 @@ void DropIntake::poll() {
         next();
     }
     // Last: a handler of it may start another drop or cancel.
-    emit finished(entries);
+    emit finished(job->entries);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "playlist/EntryList.h"
 #include "playlist/Library.h"
 
 #include <QList>
@@ -38,13 +39,15 @@ signals:
     // as it grows; false when it is over (done or cancelled).
     void shownChanged(bool shown);
     void progress(qint64 found);
-    // One drop's entries, possibly none; not sent for a cancelled drop.
-    void finished(const QStringList &entries);
+    // One drop's entries, possibly none; not sent for a cancelled drop. They
+    // come packed as the playlist keeps them (packed on the thread, so that
+    // taking a million of them is a copy).
+    void finished(const EntryList &entries);
 
 private:
     struct Job {
         QList<QUrl> urls;
-        QStringList entries;
+        EntryList entries;
         IntakeProgress progress;
         std::atomic<bool> done{false};
     };

@@ -21,8 +21,9 @@ struct IntakeProgress {
     bool cancelled() const { return cancel.load(std::memory_order_relaxed); }
 };
 
-// Another player's playlist is text: a bigger file is not read.
-constexpr qint64 kForeignPlaylistLimit = 64 * 1024 * 1024;
+// Another player's playlist is text: a bigger file is not read. A million
+// entries of a music folder (some 80 characters each) take 75 to 90 MiB.
+constexpr qint64 kForeignPlaylistLimit = 128 * 1024 * 1024;
 // A folder walk stops after this many media files (a link to "/" walks the
 // whole file system).
 constexpr qsizetype kFolderFilesLimit = 2'000'000;

@@ -299,12 +299,16 @@ void TForm2::bindIntake() {
     connect(&m_intake, &DropIntake::progress, this, [this](qint64 found) {
         Label3->setText(QStringLiteral("Добавление… найдено: %1   (Esc — отмена)").arg(found));
     });
-    connect(&m_intake, &DropIntake::finished, this, [this](const QStringList &entries) {
+    connect(&m_intake, &DropIntake::finished, this, [this](const EntryList &entries) {
         RunHandler([&] {
             if (entries.isEmpty())
                 AppDialogs().information(kDropAddsNothingText);
-            else
-                m_state.list.append(entries);
+            else {
+                // A million rows' characters take a while to copy: the
+                // windows answer in between; the rows come in one step.
+                Responsive::Command command;
+                m_state.list.append(entries, [] { Responsive::KeepAlive(); });
+            }
         });
     });
 }
