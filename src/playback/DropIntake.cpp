@@ -20,6 +20,8 @@ DropIntake::~DropIntake() {
     if (m_current)
         m_current->progress.cancel = true;
     stopThread();
+    for (Retired &r : m_retired)
+        r.thread.join(); // cancelled already
 }
 
 void DropIntake::start(const QList<QUrl> &urls) {
@@ -50,8 +52,11 @@ void DropIntake::cancel() {
         return;
     m_waiting.clear();
     if (m_current) {
+        // The walk and the read look at the flag often, but a decode is not
+        // cut short: the thread ends on its own, and is joined once it has.
         m_current->progress.cancel = true;
-        stopThread(); // the walk and the read look at the flag often
+        if (m_thread.joinable())
+            m_retired.push_back({std::move(m_thread), m_current});
         m_current.reset();
     }
     m_poll.stop();
@@ -73,8 +78,8 @@ void DropIntake::next() {
     m_waiting.pop_front();
     if (!m_current->done) {
         std::shared_ptr<Job> job = m_current;
-        // The thread ends before this object does (cancel and the destructor
-        // wait for it), so it may post the wake-up to it.
+        // The thread ends before this object does (the destructor waits for
+        // it), so it may post the wake-up to it.
         auto work = [this, job] {
             job->entries = EntryList(DroppedPlaylistEntries(job->urls, &job->progress));
             job->done.store(true, std::memory_order_release);
@@ -89,7 +94,19 @@ void DropIntake::next() {
     m_poll.start();
 }
 
+void DropIntake::reapRetired() {
+    for (auto it = m_retired.begin(); it != m_retired.end();) {
+        if (it->job->done.load(std::memory_order_acquire)) {
+            it->thread.join();
+            it = m_retired.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}
+
 void DropIntake::poll() {
+    reapRetired();
     // Not inside a long command (the rows of the last drop being added, say):
     // the timer comes again once it is over.
     if (Responsive::Running())

@@ -12,6 +12,7 @@
 #include <deque>
 #include <memory>
 #include <thread>
+#include <vector>
 
 // The reading of what a drop brings (folders walked, other players' playlists
 // read) on a thread of its own, so the windows answer meanwhile. Drops are
@@ -55,10 +56,17 @@ private:
     void next();
     void poll();
     void stopThread();
+    void reapRetired();
 
     std::deque<std::shared_ptr<Job>> m_waiting;
     std::shared_ptr<Job> m_current;
     std::thread m_thread;
+    // Threads of cancelled drops, still ending.
+    struct Retired {
+        std::thread thread;
+        std::shared_ptr<Job> job;
+    };
+    std::vector<Retired> m_retired;
     QTimer m_poll;
     std::chrono::steady_clock::time_point m_since;
     bool m_shown = false;

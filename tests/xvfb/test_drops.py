@@ -5,6 +5,8 @@ real XDND drops of text/uri-list from a drag source of our own
 playlist file the exit button saves.
 """
 
+import ctypes
+import ctypes.util
 import os
 import subprocess
 import threading
@@ -15,6 +17,12 @@ from realx import LIST_TITLE, PLAYLIST, SETTINGS, PlayerTest, settings_text, set
 from test_windows import Pinger
 
 DROP = os.environ.get("VELPA_XDND_DROP", "")
+
+# A ping to a window that is gone (a player that ended) is an X error, which
+# would otherwise end this process: it only counts as no answer.
+_X11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+_ON_X_ERROR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+_X11.XSetErrorHandler(_ON_X_ERROR)
 EXIT = (5 + 613 + 23, 316 + 23)
 ON_LIST = (300, 150)
 
@@ -102,6 +110,7 @@ class Drops(PlayerTest):
         one = self.put("sub/one.mp3")
         listed = self.put("le.m3u", "\ufeffsub/one.mp3\r\nle.m3u\r\n".encode("utf-16-le"))
         pings = Pings(self.p.main)
+        self.addCleanup(pings.end)
         self.assertEqual(self.drop(radio, zero, os.path.join(self.media, "Folder"), listed,
                                    self.song), "accepted")
         settle(1.0)
@@ -131,6 +140,7 @@ class Drops(PlayerTest):
 
     def test_esc_cancels_a_long_drop_and_nothing_is_added(self):
         pings = Pings(self.p.main)
+        self.addCleanup(pings.end)
         self.assertEqual(self.drop(*self.whole_file_system()), "accepted")
         settle(1.0)  # the progress line shows after half a second
         self.p.screenshot("drop-progress")
