@@ -356,8 +356,11 @@ void TForm2::closeEvent(QCloseEvent *event) {
 }
 
 void TForm2::hideEvent(QHideEvent *event) {
-    // A drop still being read is not added behind the user's back.
-    m_intake.cancel();
+    // A drop still being read is not added behind the user's back once the
+    // window is closed or left (the window system's own hiding, such as a
+    // minimized desktop, leaves it be).
+    if (!event->spontaneous())
+        m_intake.cancel();
     QWidget::hideEvent(event);
 }
 

@@ -348,13 +348,15 @@ TEST_F(DragAndDrop, EscOrHidingTheWindowCancelsADropBeingReadAndNothingIsAdded) 
     const QString music = TestDocuments() + "/Music";
     for (int i = 0; i < 50; ++i)
         Put(music + QString("/%1.mp3").arg(i), "x");
-    for (const char *way : {"Esc", "hidden"}) {
+    for (const std::string way : {"Esc", "hidden", "closed"}) {
         ASSERT_TRUE(drop(Form2, {{music}, {}}, false)) << way;
         ASSERT_TRUE(Form2->intake().busy()) << way;
-        if (QByteArray(way) == "Esc")
+        if (way == "Esc")
             Form2->FormKeyDown(Qt::Key_Escape);
-        else
+        else if (way == "hidden")
             Form2->hide();
+        else
+            Form2->close();
         EXPECT_FALSE(Form2->intake().busy()) << way;
         QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
         EXPECT_EQ(list().allEntries(), listFile) << way;
