@@ -207,39 +207,46 @@ QStringList ForeignPlaylistEntries(const QString &path, IntakeProgress *progress
     const QDir base = QFileInfo(path).absoluteDir();
     const QList<QStringView> lines = SplitLines(text);
 
-    QStringList raw;
-    if (path.endsWith(QLatin1String(".pls"), Qt::CaseInsensitive)) {
-        static const QRegularExpression key(QStringLiteral("^\\s*File(\\d+)\\s*=(.*)$"),
-                                            QRegularExpression::CaseInsensitiveOption);
-        std::vector<std::pair<qlonglong, QString>> numbered;
-        for (const QStringView line : lines) {
-            if (const auto m = key.match(line.toString()); m.hasMatch())
-                numbered.emplace_back(m.captured(1).toLongLong(), m.captured(2).trimmed());
-        }
-        std::stable_sort(numbered.begin(), numbered.end(),
-                         [](const auto &x, const auto &y) { return x.first < y.first; });
-        for (auto &n : numbered)
-            raw << std::move(n.second);
-    } else {
-        for (const QStringView line : lines) {
-            const QStringView trimmed = line.trimmed();
-            if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('#')))
-                raw << trimmed.toString();
-        }
-    }
+    // Each line is looked at once, and only the entries it gives are kept.
     QStringList entries;
-    int sinceCheck = 0;
-    for (const QString &line : raw) {
-        if (progress && ++sinceCheck == kCheckEvery) {
-            sinceCheck = 0;
-            if (progress->cancelled())
-                return {};
-        }
+    auto take = [&](const QString &line) {
         if (QString entry = PlaylistEntry(line, base); !entry.isEmpty()) {
             entries << std::move(entry);
             if (progress)
                 progress->found.fetch_add(1, std::memory_order_relaxed);
         }
+    };
+    int sinceCheck = 0;
+    auto cancelled = [&] {
+        if (!progress || ++sinceCheck < kCheckEvery)
+            return false;
+        sinceCheck = 0;
+        return progress->cancelled();
+    };
+    const bool pls = path.endsWith(QLatin1String(".pls"), Qt::CaseInsensitive);
+    static const QRegularExpression key(QStringLiteral("^File(\\d+)\\s*=(.*)$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    std::vector<std::pair<qlonglong, QString>> numbered;
+    for (const QStringView line : lines) {
+        if (cancelled())
+            return {};
+        const QStringView trimmed = line.trimmed();
+        if (pls) {
+            if (!trimmed.startsWith(QLatin1String("file"), Qt::CaseInsensitive))
+                continue;
+            if (const auto m = key.match(trimmed.toString()); m.hasMatch())
+                numbered.emplace_back(m.captured(1).toLongLong(), m.captured(2).trimmed());
+        } else if (!trimmed.isEmpty() && !trimmed.startsWith(QLatin1Char('#'))) {
+            take(trimmed.toString());
+        }
+    }
+    // A PLS file's entries go by their numbers.
+    std::stable_sort(numbered.begin(), numbered.end(),
+                     [](const auto &x, const auto &y) { return x.first < y.first; });
+    for (const auto &n : numbered) {
+        if (cancelled())
+            return {};
+        take(n.second);
     }
     return entries;
 }
