@@ -305,9 +305,13 @@ void TForm2::bindIntake() {
                 AppDialogs().information(kDropAddsNothingText);
             else {
                 // A million rows' characters take a while to copy: the
-                // windows answer in between; the rows come in one step.
+                // windows answer in between; the rows come in one step. The
+                // windows answer once more before the list lays out its new
+                // rows (the next turn of the event loop), which takes a while
+                // of its own.
                 Responsive::Command command;
                 m_state.list.append(entries, [] { Responsive::KeepAlive(); });
+                Responsive::KeepAlive();
             }
         });
     });
