@@ -24,6 +24,7 @@ import sys
 import tempfile
 import threading
 import time
+import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
@@ -85,7 +86,8 @@ class PingProbe:
         return self.command("title", "title")
 
     def window(self, title):
-        self.command("window " + title, "window")
+        """The window's id, as "0x..."."""
+        return self.command("window " + title, "window")
 
     def main(self):
         self.command("main", "window")
@@ -330,6 +332,40 @@ def link_session(probe, player, env, url, r, name, watch):
         p.quit()
 
 
+def drop_session(probe, player, env, drop, dropped, r, name):
+    """Drops `dropped` (paths) on the playlist window with a real XDND drop,
+    as a file manager does, and watches until the player is idle again: the
+    rows added, or the message that nothing was."""
+    p = PingProbe(probe, player, env)
+    try:
+        p.wait_title(MAIN_TITLE)
+        p.settle()
+        p.main()
+        p.key("F12")
+        wid = p.window(LIST_WINDOW)
+        p.settle()
+        p.stall()
+        out = subprocess.run([drop, "--timeout", "60", wid, "300", "150",
+                              *["file://" + urllib.parse.quote(d) for d in dropped]],
+                             env=env, capture_output=True, text=True, timeout=90)
+        if out.stdout.strip() != "accepted":
+            raise RuntimeError("the drop of %s: %s" % (name, out.stdout.strip()))
+        p.wait(0.2)
+        p.settle()
+        r[name] = p.stall()
+        p.shot(name)
+    finally:
+        p.quit()
+
+
+def drop_tool(build):
+    for sub in ("tests", "bench"):
+        path = os.path.join(build, sub, "velpa_xdnd_drop")
+        if os.path.exists(path):
+            return path
+    return None
+
+
 SCENARIOS = [
     ("Start-up, 1M entries", "start_1m"),
     ("Opening the playlist window, 1M", "list_open_1m"),
@@ -341,6 +377,9 @@ SCENARIOS = [
     ("Adding 10,000 files from the file dialog", "add_10k_files"),
     ("Opening a link whose server stays silent", "link_silent"),
     ("Opening a link whose server stops mid-file", "link_stops_mid_file"),
+    ("Dropping a 1M-line .m3u on the playlist", "drop_m3u_1m"),
+    ("Dropping a folder of 200,000 files", "drop_folder_200k"),
+    ("Dropping a 100 MB garbage .m3u", "drop_garbage_100mb"),
 ]
 
 
@@ -349,6 +388,7 @@ def measure(build, short):
     player = os.path.join(build, "velpa-player")
     probe = os.path.join(build, "bench", "velpa_pingprobe")
     big, missing, files = (20_000, 2_000, 200) if short else (1_000_000, 100_000, 10_000)
+    lines, many, garbage = (20_000, 2_000, 10) if short else (1_000_000, 200_000, 100)
     r = {}
     with tempfile.TemporaryDirectory(prefix="velpa-stalls-") as work, Xvfb() as x:
         clip = os.path.join(work, "clip.mp4")
@@ -372,6 +412,33 @@ def measure(build, short):
             open(os.path.join(folder, "track %05d.mp3" % i), "wb").close()
         sessions.append(lambda: add_files_session(
             probe, player, home("add", [clip], 0), folder, r, short))
+        drop = drop_tool(build)
+        # Another player's playlist: the music folder's entries, as links so
+        # that every line becomes a row.
+        m3u = os.path.join(work, "big.m3u")
+        with open(m3u, "w", encoding="utf-8") as f:
+            f.write("#EXTM3U\n")
+            for e in make_entries(lines):
+                if not e.startswith("http:"):
+                    e = "http://m.example" + e[len("/home/user/Music"):]
+                f.write(e + "\n")
+        sessions.append(lambda: drop_session(
+            probe, player, home("drop-m3u", [clip], 0), drop, [m3u], r, "drop_m3u_1m"))
+        tree = os.path.join(work, "tree")
+        for i in range(many):
+            sub = os.path.join(tree, "artist %03d" % (i // 1000))
+            if i % 1000 == 0:
+                os.makedirs(sub)
+            open(os.path.join(sub, "track %06d.mp3" % i), "wb").close()
+        sessions.append(lambda: drop_session(
+            probe, player, home("drop-folder", [clip], 0), drop, [tree], r, "drop_folder_200k"))
+        junk = os.path.join(work, "garbage.m3u")
+        with open(junk, "wb") as f:
+            for _ in range(garbage):
+                f.write(os.urandom(1 << 20))
+        sessions.append(lambda: drop_session(
+            probe, player, home("drop-garbage", [clip], 0), drop, [junk], r,
+            "drop_garbage_100mb"))
         quiet = Server(silent)
         sessions.append(lambda: link_session(
             probe, player, home("silent", [clip], 0),
@@ -395,6 +462,8 @@ def missing_tools(build):
     missing = [t for t in ("Xvfb", "ffmpeg") if not shutil.which(t)]
     if not os.path.exists(os.path.join(build, "bench", "velpa_pingprobe")):
         missing.append("velpa_pingprobe")
+    if not drop_tool(build):
+        missing.append("velpa_xdnd_drop")
     return missing
 
 

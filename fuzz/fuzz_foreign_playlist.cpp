@@ -1,7 +1,8 @@
 // Other players' playlist files (M3U, M3U8, PLS) as a drop on the playlist
 // window reads them, and the natural order a dropped folder is sorted in.
 // Whatever the file holds, every entry read is an "http:" link or an existing
-// file, and the order is a strict weak order over the file's lines.
+// file that is no playlist itself, each fits one line of the playlist file,
+// and the order is a strict weak order over the file's lines.
 #include "FuzzCheck.h"
 #include "playlist/Library.h"
 #include "playlist/Playable.h"
@@ -31,6 +32,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
             FuzzShow("entry", entry);
             FUZZ_CHECK(IsLink(entry) || FileExists(entry));
         }
+        FUZZ_CHECK(FitsOneLine(entry));
+        FUZZ_CHECK(IsLink(entry) || !IsForeignPlaylist(entry));
     }
     QFile::remove(path);
 

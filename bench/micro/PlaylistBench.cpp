@@ -289,6 +289,10 @@ void BM_DropOnPlaylist(benchmark::State &st) {
         QApplication::sendEvent(Form2, &enter);
         QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
         QApplication::sendEvent(Form2, &drop);
+        // The folder is read on a thread of its own; the rows come back in
+        // one piece.
+        while (Form2->intake().busy())
+            QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         QCoreApplication::processEvents();
     }
     st.counters["rows"] = double(w.state().list.count());

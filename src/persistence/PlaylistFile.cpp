@@ -137,17 +137,13 @@ DecodedList DecodeList(const QByteArray &bytes) {
 
 DecodedList DecodeList(QByteArrayView body) {
     DecodedList d;
-    if (body.startsWith(QByteArrayView(kBomUtf8, 3))) {
-        d.encoding = TextEncoding::Utf8Bom;
-        d.entries = DecodeUtf8Lines(body.sliced(3));
-    } else if (body.startsWith(QByteArrayView(kBomUtf16LE, 2))) {
-        d.encoding = TextEncoding::Utf16LE;
-        QStringDecoder dec(QStringConverter::Utf16LE, kBodyFlags);
-        d.entries = DecodeLines(dec, body.sliced(2));
-    } else if (body.startsWith(QByteArrayView(kBomUtf16BE, 2))) {
-        d.encoding = TextEncoding::Utf16BE;
-        QStringDecoder dec(QStringConverter::Utf16BE, kBodyFlags);
-        d.entries = DecodeLines(dec, body.sliced(2));
+    const ByteOrderMark mark = MarkOf(body);
+    d.encoding = mark.encoding;
+    if (mark.encoding == TextEncoding::Utf8Bom) {
+        d.entries = DecodeUtf8Lines(body.sliced(mark.size));
+    } else if (mark.encoding != TextEncoding::Plain) {
+        QStringDecoder dec(ConverterOf(mark.encoding), kBodyFlags);
+        d.entries = DecodeLines(dec, body.sliced(mark.size));
     } else {
         d.entries = DecodeUtf8Lines(body);
     }

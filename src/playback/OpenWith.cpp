@@ -26,7 +26,7 @@ QString EntryFromArgument(const QString &argument, const QString &workingDir) {
         return argument;
     if (argument.startsWith(QLatin1String("file:"))) {
         // File managers pass "file:" URIs for the %U of the desktop entry.
-        const QString path = QUrl(argument).toLocalFile();
+        const QString path = LocalPathOf(QUrl(argument));
         return path.isEmpty() ? argument : path;
     }
     if (HasUriScheme(argument) || QDir::isAbsolutePath(argument))
@@ -44,9 +44,8 @@ QStringList DroppedEntries(const QMimeData &mime) {
     QStringList entries;
     if (mime.hasUrls()) {
         for (const QUrl &url : mime.urls()) {
-            if (url.isLocalFile()) {
-                const QString path = url.toLocalFile();
-                if (FileExists(path))
+            if (const QString path = LocalPathOf(url); !path.isEmpty()) {
+                if (FitsOneLine(path) && FileExists(path))
                     entries << path;
             } else if (const QString link = url.toString(QUrl::FullyEncoded); IsLink(link)) {
                 entries << link;
@@ -58,40 +57,54 @@ QStringList DroppedEntries(const QMimeData &mime) {
     if (mime.hasText()) {
         const QStringList lines = mime.text().split(QLatin1Char('\n'));
         for (const QString &line : lines) {
-            if (const QString link = line.trimmed(); IsLink(link))
+            if (const QString link = line.trimmed(); IsLink(link) && FitsOneLine(link))
                 entries << link;
         }
     }
     return entries;
 }
 
+QStringList DroppedPlaylistEntries(const QList<QUrl> &urls, IntakeProgress *progress) {
+    QStringList entries;
+    for (const QUrl &url : urls) {
+        if (progress && progress->cancelled())
+            return {};
+        if (const QString path = LocalPathOf(url); !path.isEmpty()) {
+            if (!FitsOneLine(path))
+                continue;
+            if (QFileInfo(path).isDir()) {
+                entries << MediaFilesInFolder(path, progress);
+            } else if (IsForeignPlaylist(path)) {
+                entries << ForeignPlaylistEntries(path, progress);
+            } else if (FileExists(path)) {
+                entries << path;
+                if (progress)
+                    progress->found.fetch_add(1, std::memory_order_relaxed);
+            }
+        } else if (const QString link = url.toString(QUrl::FullyEncoded); IsLink(link)) {
+            entries << link;
+            if (progress)
+                progress->found.fetch_add(1, std::memory_order_relaxed);
+        }
+    }
+    if (progress && progress->cancelled())
+        return {};
+    return entries;
+}
+
 QStringList DroppedPlaylistEntries(const QMimeData &mime) {
     if (!mime.hasUrls())
         return DroppedEntries(mime);
-    QStringList entries;
-    for (const QUrl &url : mime.urls()) {
-        if (url.isLocalFile()) {
-            const QString path = url.toLocalFile();
-            if (QFileInfo(path).isDir())
-                entries << MediaFilesInFolder(path);
-            else if (IsForeignPlaylist(path))
-                entries << ForeignPlaylistEntries(path);
-            else if (FileExists(path))
-                entries << path;
-        } else if (const QString link = url.toString(QUrl::FullyEncoded); IsLink(link)) {
-            entries << link;
-        }
-    }
-    return entries;
+    return DroppedPlaylistEntries(mime.urls());
 }
 
 bool DropOffersPlaylistEntries(const QMimeData &mime) {
     if (!mime.hasUrls())
         return !DroppedEntries(mime).isEmpty();
     for (const QUrl &url : mime.urls()) {
-        if (url.isLocalFile()) {
-            const QFileInfo info(url.toLocalFile());
-            if (info.isDir() || info.isFile())
+        if (const QString path = LocalPathOf(url); !path.isEmpty()) {
+            const QFileInfo info(path);
+            if (FitsOneLine(path) && (info.isDir() || info.isFile()))
                 return true;
         } else if (IsLink(url.toString(QUrl::FullyEncoded))) {
             return true;
@@ -110,7 +123,8 @@ void PlayOpenedEntry(Player &player, const QString &entry) {
         AppDialogs().error(kHttpsRefusedText);
         return;
     }
-    if (!FileExists(entry)) {
+    // A name the playlist file cannot hold is left out as a missing file is.
+    if (!FitsOneLine(entry) || !FileExists(entry)) {
         AppDialogs().information(MissingFileText(entry));
         return;
     }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
 class Player;
+class QUrl;
+struct IntakeProgress;
 class QMimeData;
 
 // How media reach the player from the desktop rather than through its own
@@ -22,7 +25,8 @@ QString EntryFromArgument(const QString &argument, const QString &workingDir);
 QString OpenWithEntry(const QStringList &arguments, const QString &workingDir);
 
 // The entries a drop carries, in the order the drag source gave them: existing
-// regular files and "http:" links. Everything else is left out.
+// regular files and "http:" links. Everything else is left out, names with a
+// line break or a NUL too (FitsOneLine): the playlist file cannot hold them.
 QStringList DroppedEntries(const QMimeData &mime);
 
 // The entries a drop on the playlist window adds: as DroppedEntries, but a
@@ -30,6 +34,13 @@ QStringList DroppedEntries(const QMimeData &mime);
 // player (.m3u, .m3u8, .pls) its entries (see playlist/Library.h), each in
 // its place in the drop.
 QStringList DroppedPlaylistEntries(const QMimeData &mime);
+// The same for a drop's URL list; it may run on a thread of its own, and a
+// cancel through `progress` ends it with nothing.
+QStringList DroppedPlaylistEntries(const QList<QUrl> &urls, IntakeProgress *progress = nullptr);
+
+// What a drop on the playlist window that adds nothing says, once.
+inline const QString kDropAddsNothingText = QStringLiteral(
+    "Ничего не добавлено: в перетащенном нет ни файлов для воспроизведения, ни ссылок http:.");
 
 // Whether a drop may add anything to the playlist, judged without reading
 // folders or files, as a drag passes over the window.
@@ -38,5 +49,6 @@ bool DropOffersPlaylistEntries(const QMimeData &mime);
 // Plays an entry without touching the playlist: a link as the link window
 // opens one, an "https:" link refused with the link window's message, a file
 // as the open-file command plays the file its dialog gave, a missing file
-// reported as a missing playlist entry is. Raises AppError as those do.
+// reported as a missing playlist entry is (and so is a name with a line break
+// or a NUL, which the playlist file could not hold). Raises AppError as those do.
 void PlayOpenedEntry(Player &player, const QString &entry);

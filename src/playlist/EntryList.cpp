@@ -147,6 +147,33 @@ void EntryList::append(const QStringList &entries) {
         append(QStringView(e));
 }
 
+void EntryList::append(const EntryList &other) {
+    appendStaged(other, stage(other, {}));
+}
+
+qsizetype EntryList::stage(const EntryList &other, const std::function<void()> &between) {
+    const qsizetype base = m_used + (m_used & 1); // even, so wide entries stay aligned
+    const size_t units = size_t(base + other.m_used + 1) / 2;
+    if (units > m_pool.capacity())
+        m_pool.reserve(std::max(units, m_pool.capacity() + m_pool.capacity() / 2));
+    constexpr qsizetype kStep = qsizetype(4) << 20;
+    for (qsizetype done = 0; done < other.m_used; done += kStep) {
+        const qsizetype n = std::min(kStep, other.m_used - done);
+        std::memcpy(claim(base + done, base + done + n), other.bytes() + done, size_t(n));
+        if (between)
+            between();
+    }
+    return base;
+}
+
+void EntryList::appendStaged(const EntryList &other, qsizetype base) {
+    m_slots.reserve(m_slots.size() + other.m_slots.size());
+    for (const Slot &s : other.m_slots)
+        m_slots.push_back({base + s.pos, s.size, s.wide});
+    m_used = base + other.m_used;
+    m_dead += other.m_dead;
+}
+
 void EntryList::removeAt(qsizetype i) {
     m_dead += slotBytes(m_slots[size_t(i)]);
     m_slots.erase(m_slots.begin() + i);

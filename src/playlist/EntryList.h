@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <QStringView>
 #include <cstddef>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -62,6 +63,16 @@ public:
     void append(QStringView entry);
     void append(QLatin1StringView entry);
     void append(const QStringList &entries);
+    // Another list's entries, copied as they lie: a million take a few tens
+    // of milliseconds, where packing them from strings takes hundreds.
+    void append(const EntryList &other);
+    // The same in two steps. stage() copies the other list's characters
+    // behind this list's, calling `between` (when set) after every few
+    // megabytes; the list reads as before meanwhile. appendStaged() then
+    // adds the entries at once, given what stage() returned; nothing may
+    // change the list between the two.
+    qsizetype stage(const EntryList &other, const std::function<void()> &between);
+    void appendStaged(const EntryList &other, qsizetype base);
     void removeAt(qsizetype i);
     // As QList::move: the entry at `from` ends up at index `to`.
     void move(qsizetype from, qsizetype to);

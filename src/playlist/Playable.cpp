@@ -7,6 +7,14 @@ bool IsLink(const QString &entry) {
     return entry.startsWith(QLatin1String("http:"));
 }
 
+bool FitsOneLine(QStringView entry) {
+    for (const QChar c : entry) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QChar(0))
+            return false;
+    }
+    return true;
+}
+
 bool IsLink(const EntryList::View &entry) {
     const QLatin1StringView link("http:");
     return entry.wide ? entry.utf16().startsWith(link) : entry.latin1().startsWith(link);
@@ -26,6 +34,8 @@ bool FileExists(const EntryList::View &entry) {
         unsigned char high = 0;
         for (qsizetype i = 0; i < entry.size; ++i)
             high |= bytes[i];
+        if (std::memchr(bytes, 0, size_t(entry.size)))
+            return false; // the system would test the name cut at the NUL
         if (high < 0x80) {
             std::memcpy(name, bytes, size_t(entry.size));
             name[entry.size] = '\0';
@@ -34,6 +44,8 @@ bool FileExists(const EntryList::View &entry) {
     }
     char16_t units[kMaxUnits];
     QStringView text = entry.utf16();
+    if (entry.wide && text.contains(QChar(0)))
+        return false;
     if (!entry.wide) {
         const auto *bytes = static_cast<const unsigned char *>(entry.data);
         for (qsizetype i = 0; i < entry.size; ++i)

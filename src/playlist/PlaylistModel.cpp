@@ -80,8 +80,28 @@ void PlaylistModel::append(const QStringList &entries) {
         endInsertRows();
         return;
     }
-    // Added rows that match the search in effect show at once.
     m_entries.append(entries);
+    showAppended(firstSource);
+}
+
+void PlaylistModel::append(const EntryList &entries, const std::function<void()> &between) {
+    if (entries.isEmpty())
+        return;
+    const qsizetype base = m_entries.stage(entries, between);
+    const int firstSource = int(m_entries.size());
+    forgetFilters();
+    if (!m_filtered) {
+        beginInsertRows({}, firstSource, firstSource + int(entries.size()) - 1);
+        m_entries.appendStaged(entries, base);
+        endInsertRows();
+        return;
+    }
+    m_entries.appendStaged(entries, base);
+    showAppended(firstSource);
+}
+
+// Added rows that match the search in effect show at once.
+void PlaylistModel::showAppended(int firstSource) {
     std::vector<int> shown;
     for (int i = firstSource; i < int(m_entries.size()); ++i)
         if (m_matcher->matches(m_entries.view(i)))

@@ -32,6 +32,9 @@ public:
 
     // Edits. Rows are visible-row indices; the full list changes beneath.
     void append(const QStringList &entries);
+    // Packed entries; `between` (when set) is called now and then while their
+    // characters are copied, before the rows are added in one step.
+    void append(const EntryList &entries, const std::function<void()> &between = {});
     void deleteRow(int row); // outside the rows: nothing
     void clearRows();
     // Moves the row to the target row's place; it becomes the selected row.
@@ -62,6 +65,7 @@ signals:
     void searchTextChanged(const QString &text);
 
 private:
+    void showAppended(int firstSource);
     // What a search text shows: found first, then put in effect.
     struct Filter {
         bool filtered = false;

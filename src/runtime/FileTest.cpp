@@ -1,7 +1,10 @@
 #include "runtime/FileTest.h"
 
 #include <QFile>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 bool IsRegularFile(const char *path) {
     struct stat st {};
@@ -9,5 +12,51 @@ bool IsRegularFile(const char *path) {
 }
 
 bool FileExists(const QString &path) {
-    return !path.isEmpty() && IsRegularFile(QFile::encodeName(path).constData());
+    return !path.isEmpty() && !path.contains(QChar(0)) &&
+           IsRegularFile(QFile::encodeName(path).constData());
+}
+
+std::optional<QByteArray> ReadRegularFile(const QString &path, qint64 limit,
+                                          const std::atomic<bool> *cancel) {
+    if (!FileExists(path))
+        return std::nullopt; // never opened: opening a device may act on it
+    const QByteArray name = QFile::encodeName(path);
+    // Swapped for a FIFO since the test, the open still returns at once.
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return std::nullopt;
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > limit)
+        return std::nullopt;
+    QByteArray data;
+    data.reserve(qsizetype(st.st_size));
+    constexpr qsizetype kBlock = 1 << 20;
+    char block[64 * 1024];
+    qsizetype sinceCheck = 0;
+    for (;;) {
+        if (cancel && sinceCheck >= kBlock) {
+            if (cancel->load(std::memory_order_relaxed))
+                return std::nullopt;
+            sinceCheck = 0;
+        }
+        const ssize_t n = ::read(fd, block, sizeof block);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return std::nullopt;
+        }
+        if (n == 0)
+            break;
+        if (data.size() + n > limit)
+            return std::nullopt;
+        data.append(block, qsizetype(n));
+        sinceCheck += n;
+    }
+    if (cancel && cancel->load(std::memory_order_relaxed))
+        return std::nullopt;
+    return data;
 }

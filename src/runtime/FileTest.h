@@ -1,8 +1,20 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
+#include <atomic>
+#include <optional>
 
-// True only for an existing regular file; symbolic links are followed.
+// True only for an existing regular file; symbolic links are followed. A name
+// with a NUL in it names no file (the system would read it cut at the NUL).
 bool FileExists(const QString &path);
 // The same test on a name already in the file system's encoding.
 bool IsRegularFile(const char *path);
+
+// The whole content of a regular file of at most `limit` bytes; nothing for
+// anything else. A FIFO, a device or a link to one is never opened, so the
+// read cannot block on it or run without end, and a file that grows past the
+// limit while it is read is refused too. `cancel`, when set, ends the read
+// between two blocks with nothing.
+std::optional<QByteArray> ReadRegularFile(const QString &path, qint64 limit,
+                                          const std::atomic<bool> *cancel = nullptr);

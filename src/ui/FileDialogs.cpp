@@ -1,5 +1,6 @@
 #include "ui/FileDialogs.h"
 
+#include "playlist/Playable.h"
 #include "runtime/Responsive.h"
 
 #include <QFileDialog>
@@ -90,9 +91,14 @@ void SetFileDialogs(FileDialogs *dialogs) {
     g_fileDialogs = dialogs;
 }
 
+// A name with a line break or a NUL is left out: the playlist file could not
+// hold it.
 QStringList ChooseMediaFiles(QWidget *parent) {
-    return Current().chooseFiles(parent);
+    QStringList files = Current().chooseFiles(parent);
+    files.removeIf([](const QString &f) { return !FitsOneLine(f); });
+    return files;
 }
 QString ChooseMediaFile(QWidget *parent) {
-    return Current().chooseFile(parent);
+    const QString file = Current().chooseFile(parent);
+    return FitsOneLine(file) ? file : QString();
 }

@@ -20,5 +20,7 @@ public:
 // Installs the dialogs in use (not owned); nullptr restores the real ones.
 void SetFileDialogs(FileDialogs *dialogs);
 
+// The dialogs' answers, names with a line break or a NUL left out (a single
+// one as a cancel): the playlist file could not hold them.
 QStringList ChooseMediaFiles(QWidget *parent);
 QString ChooseMediaFile(QWidget *parent);

@@ -94,6 +94,7 @@ TForm2::TForm2(Player &player) : QWidget(nullptr), m_player(player), m_state(pla
     move(kDesignLeft, kDesignTop);
     buildControls();
     bindState();
+    bindIntake();
     setAcceptDrops(true);
 }
 
@@ -268,6 +269,46 @@ void TForm2::bindState() {
     bind(bErase, &TForm2::bEraseClick);
 }
 
+void TForm2::bindIntake() {
+    Label3 = new QLabel(ListView);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setAutoFillBackground(true);
+    Label3->setContentsMargins(6, 0, 6, 0);
+    Label3->hide();
+    connect(&m_intake, &DropIntake::shownChanged, this, [this](bool shown) {
+        if (shown) {
+            setCursor(Qt::BusyCursor);
+            const int height = Label3->fontMetrics().height() + 6;
+            Label3->setGeometry(0, ListView->height() - height, ListView->width(), height);
+            Label3->setText(QStringLiteral("Добавление…"));
+            Label3->raise();
+            Label3->show();
+        } else {
+            unsetCursor();
+            Label3->hide();
+        }
+    });
+    connect(&m_intake, &DropIntake::progress, this, [this](qint64 found) {
+        Label3->setText(QStringLiteral("Добавление… найдено: %1   (Esc — отмена)").arg(found));
+    });
+    connect(&m_intake, &DropIntake::finished, this, [this](const EntryList &entries) {
+        RunHandler([&] {
+            if (entries.isEmpty())
+                AppDialogs().information(kDropAddsNothingText);
+            else {
+                // A million rows' characters take a while to copy: the
+                // windows answer in between; the rows come in one step. The
+                // windows answer once more before the list lays out its new
+                // rows (the next turn of the event loop), which takes a while
+                // of its own.
+                Responsive::Command command;
+                m_state.list.append(entries, [] { Responsive::KeepAlive(); });
+                Responsive::KeepAlive();
+            }
+        });
+    });
+}
+
 void TForm2::moveBeforeShow(int left, int top) {
     if (!m_shownOnce && (left != x() || top != y()))
         m_movedBeforeShow = true;
@@ -310,6 +351,15 @@ void TForm2::closeEvent(QCloseEvent *event) {
         event->accept();
     else
         event->ignore();
+}
+
+void TForm2::hideEvent(QHideEvent *event) {
+    // A drop still being read is not added behind the user's back once the
+    // window is closed or left (the window system's own hiding, such as a
+    // minimized desktop, leaves it be).
+    if (!event->spontaneous())
+        m_intake.cancel();
+    QWidget::hideEvent(event);
 }
 
 void TForm2::FormClose() {
@@ -376,6 +426,11 @@ void TForm2::keyPressEvent(QKeyEvent *event) {
 }
 
 void TForm2::FormKeyDown(int key) {
+    // Esc while a drop is read cancels that alone.
+    if (key == Qt::Key_Escape && m_intake.busy()) {
+        m_intake.cancel();
+        return;
+    }
     if (key == Qt::Key_Escape) {
         m_state.list.setSearchText(kSearchPlaceholder);
         realignContent();
@@ -392,30 +447,22 @@ void TForm2::dragEnterEvent(QDragEnterEvent *event) {
 }
 
 void TForm2::dropEvent(QDropEvent *event) {
-    // A drop while a command runs (the windows are kept alive, and a drop is
-    // no input Qt holds back) is taken now and carried out once it is over.
-    if (Responsive::Running()) {
-        if (!DropOffersPlaylistEntries(*event->mimeData()))
-            return;
-        event->acceptProposedAction();
-        auto data = std::make_shared<QMimeData>();
-        data->setUrls(event->mimeData()->urls());
-        Responsive::WhenIdle([this, data] { dropEntries(*data); });
-        return;
-    }
-    QApplication::setOverrideCursor(Qt::WaitCursor); // a large folder takes a moment to read
-    const QStringList entries = DroppedPlaylistEntries(*event->mimeData());
-    QApplication::restoreOverrideCursor();
-    if (entries.isEmpty())
+    if (!DropOffersPlaylistEntries(*event->mimeData()))
         return;
     event->acceptProposedAction();
-    RunHandler([&] { m_state.list.append(entries); });
+    // A drop while a command runs (the windows are kept alive, and a drop is
+    // no input Qt holds back) is taken now and carried out once it is over.
+    auto data = std::make_shared<QMimeData>();
+    if (event->mimeData()->hasUrls())
+        data->setUrls(event->mimeData()->urls());
+    else
+        data->setText(event->mimeData()->text());
+    Responsive::WhenIdle([this, data] { dropEntries(*data); });
 }
 
 void TForm2::dropEntries(const QMimeData &data) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    const QStringList entries = DroppedPlaylistEntries(data);
-    QApplication::restoreOverrideCursor();
-    if (!entries.isEmpty())
-        RunHandler([&] { m_state.list.append(entries); });
+    if (data.hasUrls())
+        m_intake.start(data.urls());
+    else
+        m_intake.startWith(DroppedEntries(data));
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "persistence/Lifecycle.h"
+#include "playback/DropIntake.h"
 #include "ui/WindowPlace.h"
 
 #include <QCheckBox>
@@ -85,6 +86,11 @@ public:
     StyledButton *bApp, *bURL, *bDel, *Button2, *bErase, *bExit, *Button1, *sep;
     SwitchBox *cShuffle, *cRepeat;
     QLabel *Label1, *Label2, *iiCheck;
+    // The progress line of a drop that takes a while, over the list's foot.
+    QLabel *Label3;
+
+    // What a drop brings is read on a thread of its own.
+    DropIntake &intake() { return m_intake; }
 
     // Handlers.
     void FormClose(); // raises on an error, which abandons the close
@@ -103,12 +109,17 @@ public:
 protected:
     void showEvent(QShowEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
     // Files dropped from the desktop are appended as bApp appends them, in
     // the order of the drop; an "http:" link as the link window's add mode
     // appends one; a folder adds the media files inside it and another
-    // player's playlist file its entries.
+    // player's playlist file its entries. Folders and playlists are read on a
+    // thread of its own: the window answers meanwhile, shows a busy pointer
+    // and the count found so far once it takes longer than half a second, and
+    // Esc (or hiding the window) cancels, adding nothing. The rows come in
+    // one piece; a drop that adds nothing says so.
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
     // Appends what a drop brings.
@@ -117,6 +128,7 @@ protected:
 private:
     void buildControls();
     void bindState();
+    void bindIntake();
     void moveBeforeShow(int left, int top);
 
     Player &m_player;
@@ -125,6 +137,7 @@ private:
     bool m_movedBeforeShow = false;
     KeptPosition m_place{QPoint(kDesignLeft, kDesignTop)};
     bool m_syncingSelection = false;
+    DropIntake m_intake;
 };
 
 extern TForm2 *Form2;

@@ -1,4 +1,6 @@
 #include "app/Application.h"
+#include "persistence/PlaylistFile.h"
+#include "playback/OpenWith.h"
 #include "playback/PlayerState.h"
 #include "playlist/Library.h"
 #include "support/FakeDialogs.h"
@@ -18,8 +20,12 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
+#include <QStringEncoder>
 #include <QUrl>
+#include <chrono>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <thread>
 
 namespace {
 
@@ -77,9 +83,21 @@ protected:
         return data;
     }
 
+    // Until what the playlist window took is read and added (the bound is
+    // generous, not a goal).
+    static void waitForIntake() {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        while (Form2->intake().busy() && std::chrono::steady_clock::now() < deadline) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        ASSERT_FALSE(Form2->intake().busy());
+    }
+
     // Enters the window and drops there, as Qt delivers a drag from another
-    // application. Returns whether the window took the drop.
-    static bool drop(QWidget *window, const Drag &drag) {
+    // application. Returns whether the window took the drop; what it took is
+    // added (or not) once the call returns, unless `wait` is false.
+    static bool drop(QWidget *window, const Drag &drag, bool wait = true) {
         std::unique_ptr<QMimeData> data(mime(drag));
         const QPoint at = window->rect().center();
         QDragEnterEvent enter(at, Qt::CopyAction | Qt::LinkAction, data.get(), Qt::LeftButton,
@@ -92,6 +110,8 @@ protected:
                            Qt::NoModifier);
         dropped.ignore();
         QApplication::sendEvent(window, &dropped);
+        if (wait && window == Form2)
+            waitForIntake();
         return dropped.isAccepted();
     }
 };
@@ -128,27 +148,35 @@ TEST_F(DragAndDrop, ThePlaylistTakesWhatItCanPlayAndLeavesTheRest) {
     const struct {
         const char *what;
         Drag drag;
-        QStringList appended; // empty: the drop is refused
+        bool taken;
+        QStringList appended;
     } cases[] = {
-        {"files and links mixed", {{a, "http://h/x.mp3", b}, {}}, {a, "http://h/x.mp3", b}},
-        {"a link as selected text", {{}, "  http://h/y.mp3\n"}, {"http://h/y.mp3"}},
+        {"files and links mixed", {{a, "http://h/x.mp3", b}, {}}, true, {a, "http://h/x.mp3", b}},
+        {"a link as selected text", {{}, "  http://h/y.mp3\n"}, true, {"http://h/y.mp3"}},
         {"several links as text",
          {{}, "http://h/1.mp3\nnot a link\nhttp://h/2.mp3"},
+         true,
          {"http://h/1.mp3", "http://h/2.mp3"}},
-        {"a URL list wins over its text", {{a}, "http://h/z.mp3"}, {a}},
-        {"unplayable among playable", {{missing, a, "https://h/s.mp3", empty}, {}}, {a}},
-        {"https only", {{"https://h/s.mp3"}, {}}, {}},
-        {"a folder without media", {{empty}, {}}, {}},
-        {"a missing file", {{missing}, {}}, {}},
-        {"other schemes", {{"ftp://h/a.mp3", "smb://h/a.mp3"}, {}}, {}},
-        {"plain words", {{}, "hello"}, {}},
+        {"a URL list wins over its text", {{a}, "http://h/z.mp3"}, true, {a}},
+        {"unplayable among playable", {{missing, a, "https://h/s.mp3", empty}, {}}, true, {a}},
+        {"https only", {{"https://h/s.mp3"}, {}}, false, {}},
+        {"a missing file", {{missing}, {}}, false, {}},
+        {"other schemes", {{"ftp://h/a.mp3", "smb://h/a.mp3"}, {}}, false, {}},
+        {"plain words", {{}, "hello"}, false, {}},
     };
     for (const auto &c : cases) {
         list().setEntries(listFile, TextEncoding::Plain);
-        EXPECT_EQ(drop(Form2, c.drag), !c.appended.isEmpty()) << c.what;
+        EXPECT_EQ(drop(Form2, c.drag), c.taken) << c.what;
         EXPECT_EQ(list().allEntries(), listFile + c.appended) << c.what;
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    // A folder is only known to hold nothing once it is read: the drop is
+    // taken, adds nothing and says so.
+    list().setEntries(listFile, TextEncoding::Plain);
+    EXPECT_TRUE(drop(Form2, {{empty}, {}}));
+    EXPECT_EQ(list().allEntries(), listFile);
+    EXPECT_EQ(dialogs.shown, QStringList{"information: " + kDropAddsNothingText});
 }
 
 TEST_F(DragAndDrop, AFolderAddsItsMediaFilesSubFoldersIncludedInNaturalOrder) {
@@ -215,6 +243,150 @@ TEST_F(DragAndDrop, AnotherPlayersPlaylistAddsItsEntriesInItsOrder) {
         EXPECT_EQ(list().allEntries(), listFile + c.entries + QStringList{a}) << c.what;
     }
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// Other players' playlists and folders as a hostile drop brings them: each
+// adds what it names that the playlist can hold, and the window never waits
+// on a FIFO or a device, nor reads without end.
+TEST_F(DragAndDrop, BadShapesAddOnlyWhatThePlaylistCanHold) {
+    const QString dir = TestDocuments() + "/Bad";
+    const QString one = dir + "/sub/one.mp3";
+    const QString song = dir + "/Песня.mp3";
+    const QString broken = dir + "/new\nline.mp3";
+    for (const QString &f : {one, song, broken, dir + "/Folder/ok.mp3",
+                             dir + "/Folder/new\nline.mp3", dir + "/Folder/cr\rname.mp3"})
+        Put(f, "x");
+    auto at = [&](const char *name) { return dir + "/" + name; };
+    ASSERT_EQ(mkfifo(QFile::encodeName(at("radio.m3u")).constData(), 0600), 0);
+    ASSERT_EQ(mkfifo(QFile::encodeName(at("radio.pls")).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", at("zero.m3u")));
+    ASSERT_TRUE(QFile::link("/dev/null", at("null.pls")));
+    {
+        QFile big(at("big.m3u"));
+        ASSERT_TRUE(big.open(QIODevice::WriteOnly));
+        big.write("sub/one.mp3\n");
+        ASSERT_TRUE(big.resize(kForeignPlaylistLimit + 1)); // sparse: no disk used
+    }
+    QByteArray binary;
+    for (int i = 0; i < 70000; ++i)
+        binary.append(char((i * 7919 + i / 13) & 0xFF));
+    Put(at("binary.m3u"), binary);
+    Put(at("self.m3u"), "self.m3u\nsub/one.mp3\n" + at("self.m3u").toUtf8() + "\n");
+    Put(at("ping.m3u"), "pong.m3u\nsub/one.mp3\n");
+    Put(at("pong.m3u"), "ping.m3u\n");
+    const QString uri = QUrl::fromLocalFile(one).toString();
+    Put(at("breaks.m3u"), (QUrl::fromLocalFile(broken).toString(QUrl::FullyEncoded) + "\n" +
+                           uri.left(uri.size() - 4) + "%0D.mp3\n" + uri + "%00junk\nsub/one.mp3\n")
+                              .toUtf8());
+    Put(at("localhost.m3u"),
+        ("file://localhost" + one + "\nfile://elsewhere" + one + "\n").toUtf8());
+    const QString text = "#EXTM3U\r\nПесня.mp3\r\nsub/one.mp3\r\n";
+    auto utf16 = [&](QStringConverter::Encoding e, bool mark) {
+        QStringEncoder enc(e, mark ? QStringConverter::Flag::WriteBom
+                                   : QStringConverter::Flag::Default);
+        return QByteArray(enc.encode(text));
+    };
+    Put(at("le.m3u"), utf16(QStringConverter::Utf16LE, true));
+    Put(at("be.m3u8"), utf16(QStringConverter::Utf16BE, true));
+    Put(at("le-bare.m3u"), utf16(QStringConverter::Utf16LE, false));
+    Put(at("be-bare.pls"), QByteArray(QStringEncoder(QStringConverter::Utf16BE)
+                                          .encode(QString("[playlist]\nFile1=sub/one.mp3\n"))));
+
+    const struct {
+        const char *what;
+        QString dropped;
+        QStringList entries;
+    } cases[] = {
+        {"FIFO named .m3u", at("radio.m3u"), {}},
+        {"FIFO named .pls", at("radio.pls"), {}},
+        {"link to /dev/zero named .m3u", at("zero.m3u"), {}},
+        {"link to a device named .pls", at("null.pls"), {}},
+        {"oversized", at("big.m3u"), {}},
+        {"binary", at("binary.m3u"), {}},
+        {"lists itself", at("self.m3u"), {one}},
+        {"two that list each other", at("ping.m3u"), {one}},
+        {"line breaks and NUL in its names", at("breaks.m3u"), {one}},
+        {"file://localhost", at("localhost.m3u"), {one}},
+        {"UTF-16 LE with its mark", at("le.m3u"), {song, one}},
+        {"UTF-16 BE with its mark", at("be.m3u8"), {song, one}},
+        {"UTF-16 LE without a mark", at("le-bare.m3u"), {song, one}},
+        {"UTF-16 BE without a mark", at("be-bare.pls"), {one}},
+        {"a folder with line breaks in names", at("Folder"), {at("Folder/ok.mp3")}},
+        {"a file with a line break in its name", broken, {}},
+    };
+    for (const auto &c : cases) {
+        list().setEntries(listFile, TextEncoding::Plain);
+        EXPECT_TRUE(drop(Form2, {{c.dropped, a}, {}})) << c.what;
+        EXPECT_EQ(list().allEntries(), listFile + c.entries + QStringList{a}) << c.what;
+    }
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_FALSE(drop(Form2, {{broken}, {}})) << "alone, nothing to take";
+    EXPECT_FALSE(drop(Form1, {{broken}, {}}));
+    EXPECT_FALSE(drop(Form2, {{at("radio.m3u")}, {}})) << "a FIFO is no file";
+
+    // What was added survives the playlist file row for row.
+    list().setEntries(listFile, TextEncoding::Plain);
+    ASSERT_TRUE(drop(Form2, {{at("Folder"), at("breaks.m3u")}, {}}));
+    const QStringList added = list().allEntries();
+    Form2->bExitClick();
+    EXPECT_EQ(PlaylistFile::Load(TestDocuments() + "/Velpa.Player.listbox.ini").entries, added);
+}
+
+TEST_F(DragAndDrop, GarbageAddsNothingAndSaysSoOnce) {
+    QByteArray garbage;
+    for (int i = 0; i < 300000; ++i)
+        garbage.append(char((i * 2654435761u) >> 13));
+    const QString junk = TestDocuments() + "/junk.m3u", more = TestDocuments() + "/more.pls";
+    Put(junk, garbage);
+    Put(more, garbage.left(5000));
+    EXPECT_TRUE(drop(Form2, {{junk, more}, {}}));
+    EXPECT_EQ(list().allEntries(), listFile);
+    EXPECT_EQ(dialogs.shown, QStringList{"information: " + kDropAddsNothingText});
+}
+
+TEST_F(DragAndDrop, EscOrHidingTheWindowCancelsADropBeingReadAndNothingIsAdded) {
+    const QString music = TestDocuments() + "/Music";
+    for (int i = 0; i < 50; ++i)
+        Put(music + QString("/%1.mp3").arg(i), "x");
+    for (const std::string way : {"Esc", "hidden", "closed"}) {
+        ASSERT_TRUE(drop(Form2, {{music}, {}}, false)) << way;
+        ASSERT_TRUE(Form2->intake().busy()) << way;
+        if (way == "Esc")
+            Form2->FormKeyDown(Qt::Key_Escape);
+        else if (way == "hidden")
+            Form2->hide();
+        else
+            Form2->close();
+        EXPECT_FALSE(Form2->intake().busy()) << way;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 100);
+        EXPECT_EQ(list().allEntries(), listFile) << way;
+        Form2->show();
+    }
+    EXPECT_EQ(list().searchText(), kSearchPlaceholder) << "Esc did only the cancel";
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+TEST_F(DragAndDrop, DropsInQuickSuccessionArriveInTheirOrder) {
+    const QString music = TestDocuments() + "/Music";
+    for (const char *name : {"2.mp3", "1.mp3"})
+        Put(music + "/" + name, "x");
+    drop(Form2, {{music}, {}}, false);
+    drop(Form2, {{}, "http://h/1.mp3"}, false);
+    drop(Form2, {{b}, {}});
+    const QStringList expected = {music + "/1.mp3", music + "/2.mp3", "http://h/1.mp3", b};
+    EXPECT_EQ(list().allEntries(), listFile + expected);
+}
+
+TEST_F(DragAndDrop, TheFileDialogsLeaveOutNamesWithLineBreaksOrNul) {
+    const QString broken = TestDocuments() + "/new\nline.mp3";
+    Put(broken, "x");
+    files.files = {a, broken, TestDocuments() + "/cr\r.mp3", b};
+    Form2->bAppClick();
+    const QStringList fitting = {a, b};
+    EXPECT_EQ(list().allEntries(), listFile + fitting);
+    files.files = {broken};
+    Form1->bOpenClick();
+    EXPECT_TRUE(engine.calls.isEmpty());
 }
 
 TEST(NaturalOrder, NumbersByTheirValueLettersWithoutCase) {

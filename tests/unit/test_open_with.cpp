@@ -45,6 +45,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A file manager's %U: "file:" URIs, percent-encoded.
         ArgumentCase{"file:///home/u/M%C3%BAsica/a%20b.mp3", "/w", "/home/u/Música/a b.mp3"},
         ArgumentCase{"file:///tmp/%D0%BF%D0%B5%D1%81%D0%BD%D1%8F.wav", "/w", "/tmp/песня.wav"},
+        ArgumentCase{"file://localhost/tmp/a.mp3", "/w", "/tmp/a.mp3"},
         // Links are kept exactly, as the link window takes them.
         ArgumentCase{"http://host/a%20b.mp3?x=1", "/w", "http://host/a%20b.mp3?x=1"},
         ArgumentCase{"https://host/a.mp3", "/w", "https://host/a.mp3"},
@@ -144,6 +145,10 @@ TEST_F(OpenWithPlayer, ALinkOpensExactlyAsTheLinkWindowOpensIt) {
 
 TEST_F(OpenWithPlayer, WhatCannotPlayIsReportedAsElsewhereAndNothingStarts) {
     const QString missing = TestDocuments() + "/gone.mp3";
+    const QString lineBreak = TestDocuments() + "/new\nline.mp3";
+    WriteBytes(lineBreak, "x");
+    WriteBytes(TestDocuments() + "/a.wav", "x");
+    const QString withNul = TestDocuments() + "/a.wav" + QChar(0) + "junk";
     const struct {
         QString entry;
         QString shown;
@@ -152,6 +157,9 @@ TEST_F(OpenWithPlayer, WhatCannotPlayIsReportedAsElsewhereAndNothingStarts) {
         {missing, "information: Файл " + missing + " не найден."},
         {TestDocuments(), "information: Файл " + TestDocuments() + " не найден."},
         {"smb://h/a.mp3", "information: Файл smb://h/a.mp3 не найден."},
+        // The playlist file could not hold these names (the files exist).
+        {lineBreak, "information: Файл " + lineBreak + " не найден."},
+        {withNul, "information: Файл " + withNul + " не найден."},
     };
     for (const auto &c : cases) {
         dialogs.shown.clear();

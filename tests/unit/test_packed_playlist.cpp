@@ -87,7 +87,21 @@ TEST(PackedPlaylist, EditsKeepTheTextsOfAQStringList) {
     EntryList list;
     for (int step = 0; step < 3000; ++step) {
         const unsigned op = rng() % 10;
-        if (op < 5 || expected.isEmpty()) {
+        if (op == 9 && step % 3 == 0) {
+            // Another packed list, some of it removed again, taken whole.
+            EntryList other;
+            QStringList texts;
+            for (int n = int(rng() % 6); n > 0; --n) {
+                texts << RandomText(rng, 12);
+                other.append(QStringView(texts.last()));
+            }
+            if (!texts.isEmpty() && rng() % 2) {
+                texts.removeFirst();
+                other.removeAt(0);
+            }
+            expected << texts;
+            list.append(other);
+        } else if (op < 5 || expected.isEmpty()) {
             const QString e = RandomText(rng, 30);
             expected << e;
             list.append(QStringView(e));
@@ -211,6 +225,7 @@ TEST(PackedPlaylist, FileTestInPlaceAsOnAString) {
                                  dir + QString::fromUtf16(u"/\xD800.mp3"),
                                  QString(),
                                  dir + QStringLiteral("/plain.mp3") + QChar(0) + "tail",
+                                 dir + QString::fromUtf16(u"/Песня.mp3") + QChar(0) + "tail",
                                  "http://h/a.mp3",
                                  "HTTP://h/a.mp3",
                                  dir + "/" + QString(2000, QLatin1Char('n'))};
@@ -218,6 +233,11 @@ TEST(PackedPlaylist, FileTestInPlaceAsOnAString) {
     for (int i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(FileExists(list.view(i)), FileExists(entries[i])) << i;
         EXPECT_EQ(IsLink(list.view(i)), IsLink(entries[i])) << i;
+    }
+    // The system would test a name cut at its NUL: such a name is no file.
+    for (const int withNul : {8, 9}) {
+        EXPECT_FALSE(FileExists(entries[withNul]));
+        EXPECT_FALSE(FileExists(list.view(withNul)));
     }
 }
 

@@ -1,0 +1,163 @@
+"""Drops on the real player's playlist window as a file manager makes them:
+real XDND drops of text/uri-list from a drag source of our own
+(velpa_xdnd_drop), under a window manager, with the window manager's pings
+(_NET_WM_PING) timed meanwhile. What a drop added is read back from the
+playlist file the exit button saves.
+"""
+
+import ctypes
+import ctypes.util
+import os
+import subprocess
+import threading
+import time
+import urllib.parse
+
+from realx import LIST_TITLE, PLAYLIST, SETTINGS, PlayerTest, settings_text, settle, wait_until
+from test_windows import Pinger
+
+DROP = os.environ.get("VELPA_XDND_DROP", "")
+
+# A ping to a window that is gone (a player that ended) is an X error, which
+# would otherwise end this process: it only counts as no answer.
+_X11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+_ON_X_ERROR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
+_X11.XSetErrorHandler(_ON_X_ERROR)
+EXIT = (5 + 613 + 23, 316 + 23)
+ON_LIST = (300, 150)
+
+
+def uri(path):
+    return "file://" + urllib.parse.quote(path)
+
+
+class Pings:
+    """Pings a window all along, as a window manager does; the longest wait."""
+
+    def __init__(self, window):
+        self.window = window
+        self.worst = 0.0
+        self.missed = 0
+        self.stop = threading.Event()
+        self.thread = threading.Thread(target=self.run, daemon=True)
+        self.thread.start()
+
+    def run(self):
+        pinger = Pinger()
+        try:
+            while not self.stop.is_set():
+                waited = pinger.ping(self.window.id, timeout=2.0)
+                if waited is None:
+                    self.missed += 1
+                    waited = 2.0
+                self.worst = max(self.worst, waited)
+                time.sleep(0.02)
+        finally:
+            pinger.close()
+
+    def end(self):
+        self.stop.set()
+        self.thread.join()
+        return self.worst
+
+
+class Drops(PlayerTest):
+    def setUp(self):
+        super().setUp()
+        if not DROP:
+            self.skipTest("VELPA_XDND_DROP is not set")
+        self.media = os.path.join(self.home, "media")
+        os.makedirs(self.media)
+        self.song = self.put("song.mp3")
+        self.documents({SETTINGS: settings_text(Form={"Top": 60, "Left": 60},
+                                                List={"Top": 150, "Left": 300}),
+                        PLAYLIST: b"first\r\n"})
+        self.p = self.start()
+        self.p.main.key("F12")
+        self.list = wait_until(lambda: self.p.window(LIST_TITLE), "the playlist window")
+        settle()
+
+    def put(self, name, data=b"x"):
+        path = os.path.join(self.media, name)
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+        return path
+
+    def drop(self, *paths, timeout=30):
+        x, y = ON_LIST
+        out = subprocess.run([DROP, "--timeout", str(timeout), str(self.list.id), str(x), str(y),
+                              *[uri(p) for p in paths]], capture_output=True, text=True)
+        return out.stdout.strip()
+
+    def saved_rows(self):
+        """The exit button's save; the file is replaced once it is written."""
+        before = os.stat(self.p.file(PLAYLIST)).st_ino
+        self.list.click(*EXIT)
+        wait_until(lambda: not self.p.window(LIST_TITLE), "the exit button hides the window")
+        wait_until(lambda: os.stat(self.p.file(PLAYLIST)).st_ino != before, "the list is saved",
+                   timeout=60)
+        return self.p.read(PLAYLIST).decode().split("\r\n")[:-1]
+
+    def test_bad_shapes_add_only_what_they_name_and_the_window_keeps_answering(self):
+        radio = os.path.join(self.media, "radio.m3u")
+        os.mkfifo(radio)
+        zero = os.path.join(self.media, "zero.m3u")
+        os.symlink("/dev/zero", zero)
+        self.put("Folder/ok.mp3")
+        self.put("Folder/new\nline.mp3")
+        self.put("Folder/cr\rname.mp3")
+        one = self.put("sub/one.mp3")
+        listed = self.put("le.m3u", "\ufeffsub/one.mp3\r\nle.m3u\r\n".encode("utf-16-le"))
+        pings = Pings(self.p.main)
+        self.addCleanup(pings.end)
+        self.assertEqual(self.drop(radio, zero, os.path.join(self.media, "Folder"), listed,
+                                   self.song), "accepted")
+        settle(1.0)
+        worst = pings.end()
+        self.assertTrue(self.p.running())
+        self.assertEqual(pings.missed, 0)
+        self.assertLess(worst, 1.0, "the bound is generous, the goal is in the stall figures")
+        self.assertEqual(self.saved_rows(),
+                         ["first", os.path.join(self.media, "Folder/ok.mp3"), one, self.song])
+        # The file the exit button saved starts as many rows as it holds.
+        self.p.main.key("alt+F4")
+        self.assertEqual(self.p.wait_exit(), 0)
+        again = self.start()
+        again.main.key("F12")
+        self.list = wait_until(lambda: again.window(LIST_TITLE), "the playlist window")
+        settle()
+        self.p = again
+        self.assertEqual(len(self.saved_rows()), 4)
+
+    def whole_file_system(self, times=8):
+        """Links to "/": each walks the whole file system, which takes seconds."""
+        links = []
+        for i in range(times):
+            links.append(os.path.join(self.media, "everything-%d" % i))
+            os.symlink("/", links[-1])
+        return links
+
+    def test_esc_cancels_a_long_drop_and_nothing_is_added(self):
+        pings = Pings(self.p.main)
+        self.addCleanup(pings.end)
+        self.assertEqual(self.drop(*self.whole_file_system()), "accepted")
+        settle(1.0)  # the progress line shows after half a second
+        self.p.screenshot("drop-progress")
+        self.list.key("Escape")
+        settle(1.0)
+        worst = pings.end()
+        self.assertEqual(pings.missed, 0)
+        self.assertLess(worst, 1.0)
+        self.assertEqual(self.saved_rows(), ["first"])
+
+    def test_closing_the_main_window_during_a_long_drop_ends_the_program(self):
+        self.assertEqual(self.drop(*self.whole_file_system()), "accepted")
+        settle(0.3)
+        self.p.close_main()
+        self.assertEqual(self.p.wait_exit(timeout=30), 0)
+
+
+if __name__ == "__main__":
+    import unittest
+    unittest.main()
