@@ -12,6 +12,7 @@ import os
 import re
 import shutil
 import signal
+import socket
 import struct
 import subprocess
 import tempfile
@@ -221,6 +222,43 @@ class MediaServer:
     def close(self):
         self.httpd.shutdown()
         self.httpd.server_close()
+
+
+class SocketServer:
+    """A server on 127.0.0.1 that answers each connection with serve(conn),
+    each on a thread of its own; the connections are kept, so a test can
+    tell the player asked, and closed with the server."""
+
+    def __init__(self, serve):
+        self.socket = socket.socket()
+        self.socket.bind(("127.0.0.1", 0))
+        self.socket.listen(4)
+        self.conns = []
+        self._serve = serve
+        threading.Thread(target=self._accept, daemon=True).start()
+
+    def _accept(self):
+        while True:
+            try:
+                conn, _ = self.socket.accept()
+            except OSError:
+                return
+            self.conns.append(conn)
+            threading.Thread(target=self._run, args=(conn,), daemon=True).start()
+
+    def _run(self, conn):
+        try:
+            self._serve(conn)
+        except OSError:
+            pass
+
+    def link(self, name):
+        return "http://127.0.0.1:%d/%s" % (self.socket.getsockname()[1], name)
+
+    def close(self):
+        self.socket.close()
+        for c in self.conns:
+            c.close()
 
 
 class Player:

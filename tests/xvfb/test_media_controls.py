@@ -3,15 +3,13 @@ against the real player under Xvfb with openbox, on a private session bus
 (run-on-session-bus.sh)."""
 
 import os
-import socket
 import struct
 import subprocess
-import threading
 import time
 import unittest
 
-from realx import (MAIN_TITLE, PLAYLIST, SETTINGS, PlayerTest, read_settings, screen_size,
-                   settings_text, silence, wait_until, xdo)
+from realx import (MAIN_TITLE, PLAYLIST, SETTINGS, PlayerTest, SocketServer, read_settings,
+                   screen_size, settings_text, silence, wait_until, xdo)
 
 
 
@@ -143,26 +141,13 @@ class QuitDuringALongOpen(PlayerTest):
 
     def setUp(self):
         super().setUp()
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(4)
-        self.conns = []
-        threading.Thread(target=self._accept, daemon=True).start()
+        self.server = SocketServer(self._serve)
         self.documents({SETTINGS: settings_text(Form={"Top": 100, "Left": 100},
                                                 List={"Volume": "0.5"}),
                         PLAYLIST: b""})
         self.p = self.start(extra={"DBUS_SESSION_BUS_ADDRESS":
                                    os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")})
         wait_until(lambda: playerctl("status") == "Stopped", "the player on the bus")
-
-    def _accept(self):
-        while True:
-            try:
-                conn, _ = self.server.accept()
-            except OSError:
-                return
-            self.conns.append(conn)
-            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
 
     def _serve(self, conn):
         try:
@@ -177,22 +162,20 @@ class QuitDuringALongOpen(PlayerTest):
 
     def tearDown(self):
         self.server.close()
-        for c in self.conns:
-            c.close()
         super().tearDown()
 
     def test_quit_ends_the_wait_and_closes(self):
         # Before, Quit was put off until the open gave up after 30 s, and
         # then waited behind its error box.
         self.assertEqual(set_property("Volume", "variant:double:0.25"), "")
-        url = "http://127.0.0.1:%d/drip.wav" % self.server.getsockname()[1]
+        url = self.server.link("drip.wav")
         # Answered once the open is over.
         opening = subprocess.Popen(
             ["dbus-send", "--session", "--print-reply", "--reply-timeout=60000",
              "--dest=org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
              "org.mpris.MediaPlayer2.Player.OpenUri", f"string:{url}"],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        wait_until(lambda: self.conns, "the player asks the server")
+        wait_until(lambda: self.server.conns, "the player asks the server")
         time.sleep(3.0)
         self.assertTrue(self.p.running())
         asked = time.monotonic()
@@ -211,25 +194,12 @@ class LiveStream(PlayerTest):
 
     def setUp(self):
         super().setUp()
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(4)
-        self.conns = []
-        threading.Thread(target=self._accept, daemon=True).start()
+        self.server = SocketServer(self._serve)
         self.documents({SETTINGS: settings_text(Form={"Top": 100, "Left": 100}),
                         PLAYLIST: b""})
         self.p = self.start(extra={"DBUS_SESSION_BUS_ADDRESS":
                                    os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")})
         wait_until(lambda: playerctl("status") == "Stopped", "the player on the bus")
-
-    def _accept(self):
-        while True:
-            try:
-                conn, _ = self.server.accept()
-            except OSError:
-                return
-            self.conns.append(conn)
-            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
 
     def _serve(self, conn):
         # 8 kHz, 8-bit mono silence, sent as it plays, with no length.
@@ -249,13 +219,11 @@ class LiveStream(PlayerTest):
 
     def tearDown(self):
         self.server.close()
-        for c in self.conns:
-            c.close()
         super().tearDown()
 
     def test_position_is_what_the_clock_shows(self):
         # Before, Position stayed 0 while the clock ran.
-        url = "http://127.0.0.1:%d/live.wav" % self.server.getsockname()[1]
+        url = self.server.link("live.wav")
         playerctl("open", url)
         wait_until(lambda: playerctl("status") == "Playing", "the stream plays")
 

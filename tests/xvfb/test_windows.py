@@ -6,13 +6,11 @@ the fixed frame, and the playlist window under the mouse and the keyboard.
 import ctypes
 import ctypes.util
 import os
-import socket
-import threading
 import time
 import unittest
 
 from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, MediaServer, PlayerTest,
-                   read_settings, screen_size, settings_text, settle, silence, wait_until,
+                   SocketServer, read_settings, screen_size, settings_text, settle, silence, wait_until,
                    work_area, xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
@@ -611,21 +609,8 @@ class Responsive(PlayerTest):
         silence(self.clip, 5)
         with open(self.clip, "rb") as f:
             self.data = f.read()
-        self.server = socket.socket()
-        self.server.bind(("127.0.0.1", 0))
-        self.server.listen(4)
-        self.conns = []
-        threading.Thread(target=self._accept, daemon=True).start()
+        self.server = SocketServer(self._serve)
         self.pinger = Pinger()
-
-    def _accept(self):
-        while True:
-            try:
-                conn, _ = self.server.accept()
-            except OSError:
-                return
-            self.conns.append(conn)
-            threading.Thread(target=self._serve, args=(conn,), daemon=True).start()
 
     def _serve(self, conn):
         try:
@@ -647,13 +632,11 @@ class Responsive(PlayerTest):
     def tearDown(self):
         self.pinger.close()
         self.server.close()
-        for c in self.conns:
-            c.close()
         super().tearDown()
 
     def open_link(self, p):
         """Opens the server's link from the main window; the time it began."""
-        url = "http://127.0.0.1:%d/one.wav" % self.server.getsockname()[1]
+        url = self.server.link("one.wav")
         p.main.key("ctrl+u")
         link = wait_until(lambda: p.window("Открыть ссылку"), "the link window")
         link.key("ctrl+a")
