@@ -90,14 +90,39 @@ class Drops(PlayerTest):
                               *[uri(p) for p in paths]], capture_output=True, text=True)
         return out.stdout.strip()
 
-    def saved_rows(self):
+    def saved_bytes(self):
         """The exit button's save; the file is replaced once it is written."""
         before = os.stat(self.p.file(PLAYLIST)).st_ino
         self.list.click(*EXIT)
         wait_until(lambda: not self.p.window(LIST_TITLE), "the exit button hides the window")
         wait_until(lambda: os.stat(self.p.file(PLAYLIST)).st_ino != before, "the list is saved",
                    timeout=60)
-        return self.p.read(PLAYLIST).decode().split("\r\n")[:-1]
+        return self.p.read(PLAYLIST)
+
+    def saved_rows(self):
+        return self.saved_bytes().decode().split("\r\n")[:-1]
+
+    def restart_with(self, playlist):
+        """The player again, over a playlist file of the test's own."""
+        self.p.close_main()
+        self.assertEqual(self.p.wait_exit(), 0)
+        self.p.write(PLAYLIST, playlist)
+        self.p = self.start()
+        self.p.main.key("F12")
+        self.list = wait_until(lambda: self.p.window(LIST_TITLE), "the playlist window")
+        settle()
+
+    def test_one_foreign_line_keeps_its_bytes_and_a_new_name_reads_back_as_given(self):
+        # One line another program wrote in its own code page among UTF-8
+        # ones; then a file whose name has Cyrillic letters is added. Before,
+        # the whole list was saved as Latin-1: that name became question marks.
+        old = ("/m/Песня.mp3\r\n".encode() + b"/m/caf\xe9.mp3\r\n" +
+               "http://x/a.mp3\r\n".encode())
+        self.restart_with(old)
+        song = self.put("Привет.mp3")
+        self.assertEqual(self.drop(song), "accepted")
+        settle(1.0)
+        self.assertEqual(self.saved_bytes(), old + (song + "\r\n").encode())
 
     def test_bad_shapes_add_only_what_they_name_and_the_window_keeps_answering(self):
         radio = os.path.join(self.media, "radio.m3u")

@@ -477,28 +477,6 @@ class Keyboard(PlayerTest):
         self.assertEqual((values["List", "Repeat"], values["List", "Shuffle"]), ("1", "1"))
 
 
-class PlaylistFileBytes(PlayerTest):
-    def test_one_foreign_line_keeps_its_bytes_and_a_typed_link_reads_back_as_typed(self):
-        # One line another program wrote in its own code page among UTF-8 ones.
-        old = ("/m/Песня.mp3\r\n".encode() + b"/m/caf\xe9.mp3\r\n" +
-               "http://x/a.mp3\r\n".encode())
-        self.documents({SETTINGS: settings_text(Form={"Top": 100, "Left": 100},
-                                                List={"Top": 150, "Left": 150}),
-                        PLAYLIST: old})
-        p = self.start()
-        listed = StartAndClose.open_playlist_window(self, p)
-        listed.click(*PlaylistWindow.SEARCH_BOX)
-        listed.key("Tab", "Tab", "Tab", "space")  # the list, add files, add link
-        link = wait_until(lambda: p.window("Добавить ссылку"), "the link window in add mode")
-        link.key("ctrl+a")
-        xdo("type", "--delay", "40", "http://x/Привет.mp3")
-        settle()
-        link.key("Tab", "space")  # the add button
-        listed.click(*PlaylistWindow.EXIT)
-        wait_until(lambda: not p.window(LIST_TITLE), "the exit button hides the window")
-        self.assertEqual(p.read(PLAYLIST), old + "http://x/Привет.mp3\r\n".encode())
-
-
 class _ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
