@@ -32,9 +32,12 @@ bool FileExists(const EntryList::View &entry) {
     if (!entry.wide) {
         const auto *bytes = static_cast<const unsigned char *>(entry.data);
         unsigned char high = 0;
-        for (qsizetype i = 0; i < entry.size; ++i)
+        bool nul = false;
+        for (qsizetype i = 0; i < entry.size; ++i) {
             high |= bytes[i];
-        if (std::memchr(bytes, 0, size_t(entry.size)))
+            nul |= bytes[i] == 0;
+        }
+        if (nul)
             return false; // the system would test the name cut at the NUL
         if (high < 0x80) {
             std::memcpy(name, bytes, size_t(entry.size));
