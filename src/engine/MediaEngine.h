@@ -49,4 +49,22 @@ public:
 
     // The loaded media's video size; 0 x 0 for audio or without media.
     virtual VideoSize videoSize() const = 0;
+
+    // The loaded media's audio and subtitle tracks; none without media.
+    virtual MediaTracks audioTracks() const { return {}; }
+    virtual MediaTracks subtitleTracks() const { return {}; }
+    // Chooses a track by its id; 0 turns subtitles off. Ignored without media
+    // or for an id the media does not have.
+    virtual void setAudioTrack(int id) { Q_UNUSED(id); }
+    virtual void setSubtitleTrack(int id) { Q_UNUSED(id); }
+    // Loads a subtitle file for the loaded media and chooses it; returns its
+    // track id, or raises AppError when the file cannot be read as subtitles.
+    virtual int addSubtitleFile(const QString &path) {
+        Q_UNUSED(path);
+        return 0;
+    }
+    // The playback speed, 0.5 to 2 with the pitch kept; 1 by default. Values
+    // outside are held at the nearer end; a non-finite one is ignored.
+    virtual double speed() const { return 1.0; }
+    virtual void setSpeed(double speed) { Q_UNUSED(speed); }
 };

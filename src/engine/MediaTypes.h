@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QString>
 #include <QtGlobal>
 
 // Media time: 100 ns units, 10,000,000 a second.
@@ -14,3 +16,14 @@ struct VideoSize {
     qint32 h() const;
     bool hasVideo() const { return h() > 0; }
 };
+
+// An audio or subtitle track of the loaded media, as the file (or the
+// subtitle file loaded beside it) names it.
+struct MediaTrack {
+    int id = 0;           // the engine's track number, 1 and up
+    QString language;     // as the file names it ("rus"), or empty
+    QString title;        // as the file names it ("Дубляж"), or empty
+    QString externalFile; // a track loaded from a file of its own, else empty
+    bool selected = false;
+};
+using MediaTracks = QList<MediaTrack>;

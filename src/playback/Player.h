@@ -50,6 +50,12 @@ public:
     void EndCheck();       // Timer2Timer
     void VolumeBarChange();
 
+    // Resume: where entries were left, continued when they start again.
+    // On by default; off stops remembering. ForgetPlaces empties the memory.
+    bool resumeEnabled() const;
+    void setResumeEnabled(bool on);
+    void ForgetPlaces();
+
 private:
     void startAt(int index, bool fromSearch);
     void missingFile(const QString &entry);
