@@ -6,6 +6,7 @@
 #include <QMap>
 #include <QStringList>
 #include <algorithm>
+#include <cmath>
 
 // A scripted engine: every name opens as defaultMedia unless media[] says
 // otherwise; an entry with an error text fails to open with it. Calls are
@@ -18,6 +19,13 @@ public:
         QString error;
         bool live = false; // a stream without a length: its duration reads 0
     };
+    // A name's tracks: the first audio track is chosen on open, and the
+    // subtitle track marked selected (none if none is).
+    struct Tracks {
+        MediaTracks audio;
+        MediaTracks subtitles;
+    };
+    QMap<QString, Tracks> tracks;
     Media defaultMedia;
     QMap<QString, Media> media;
     QStringList calls;
@@ -31,6 +39,11 @@ public:
         m_name = name;
         m_media = m;
         m_loaded = true;
+        m_tracks = tracks.value(name);
+        m_audioId = m_tracks.audio.isEmpty() ? 0 : m_tracks.audio.first().id;
+        for (const MediaTrack &t : m_tracks.subtitles)
+            if (t.selected)
+                m_subtitleId = t.id;
     }
     bool hasMedia() const override { return m_loaded; }
     QString fileName() const override { return m_name; }
@@ -65,6 +78,36 @@ public:
     float volume() const override { return m_volume; }
     VideoSize videoSize() const override { return m_loaded ? m_media.size : VideoSize{}; }
 
+    MediaTracks audioTracks() const override { return marked(m_tracks.audio, m_audioId); }
+    MediaTracks subtitleTracks() const override { return marked(m_tracks.subtitles, m_subtitleId); }
+    void setAudioTrack(int id) override {
+        calls << "aid " + QString::number(id);
+        if (m_loaded && has(m_tracks.audio, id))
+            m_audioId = id;
+    }
+    void setSubtitleTrack(int id) override {
+        calls << "sid " + QString::number(id);
+        if (m_loaded && (id == 0 || has(m_tracks.subtitles, id)))
+            m_subtitleId = id;
+    }
+    int addSubtitleFile(const QString &path) override {
+        calls << "sub-add " + path;
+        if (!m_loaded)
+            return 0;
+        MediaTrack t;
+        t.id = int(m_tracks.subtitles.size()) + 1;
+        t.externalFile = path;
+        m_tracks.subtitles << t;
+        m_subtitleId = t.id;
+        return t.id;
+    }
+    double speed() const override { return m_speed; }
+    void setSpeed(double speed) override {
+        calls << "speed " + QString::number(speed);
+        if (std::isfinite(speed))
+            m_speed = std::clamp(speed, 0.5, 2.0);
+    }
+
     // Test control: playback moves on.
     void advanceTo(MediaTime position) {
         if (m_loaded && m_media.live)
@@ -80,7 +123,20 @@ public:
     }
 
 private:
+    static bool has(const MediaTracks &tracks, int id) {
+        return std::any_of(tracks.begin(), tracks.end(),
+                           [id](const MediaTrack &t) { return t.id == id; });
+    }
+    MediaTracks marked(MediaTracks tracks, int id) const {
+        if (!m_loaded)
+            return {};
+        for (MediaTrack &t : tracks)
+            t.selected = t.id == id;
+        return tracks;
+    }
     void unload() {
+        m_audioId = 0;
+        m_subtitleId = 0;
         m_loaded = false;
         m_playing = false;
         m_position = 0;
@@ -90,6 +146,10 @@ private:
     bool m_playing = false;
     MediaTime m_position = 0;
     float m_volume = 1.0f;
+    double m_speed = 1.0;
+    int m_audioId = 0;
+    int m_subtitleId = 0;
     QString m_name;
     Media m_media;
+    Tracks m_tracks;
 };
