@@ -69,4 +69,8 @@ private:
 inline const QString kLinkPrefix = QStringLiteral("http:");
 // The answer to an "https" link, which the player cannot play.
 inline const QString kHttpsRefusedText = QStringLiteral("HTTPS не поддерживается, только HTTP.");
+// The answer to a link holding a line break (or a NUL), which one line of the
+// playlist file cannot keep.
+inline const QString kLinkNotOneLineText =
+    QStringLiteral("Ссылка должна умещаться в одну строку: в ней есть перевод строки.");
 QString MissingFileText(const QString &entry);

@@ -4,6 +4,8 @@
 #include "playback/Dialogs.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
+#include "playlist/Playable.h"
+#include "runtime/Errors.h"
 #include "ui/StyledButton.h"
 #include "ui/Unit1.h"
 #include "ui/WindowPlace.h"
@@ -56,6 +58,11 @@ void TForm4::Button1Click() {
     if (prefix == QLatin1String("https"))
         AppDialogs().error(kHttpsRefusedText);
     if (prefix == kLinkPrefix) {
+        // A paste can bring line breaks into the field: such a link would
+        // split into two rows of the playlist file, or carry a header into
+        // the request. It is refused, and the window stays open to mend it.
+        if (!FitsOneLine(text))
+            throw AppError(kLinkNotOneLineText);
         // Any look other than the play look means add mode.
         if (Button1->styleLookup() != QLatin1String("playtoolbuttonbordered"))
             m_player.state().list.append({text});

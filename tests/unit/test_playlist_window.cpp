@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "playback/Player.h"
 #include "playback/PlayerState.h"
 #include "support/FakeDialogs.h"
 #include "support/FakeEngine.h"
@@ -206,6 +207,30 @@ TEST_F(PlaylistWindow, LinkWindowPrefixes) {
         EXPECT_EQ(engine.fileName(), c.played ? QString(c.text) : QString());
     }
     EXPECT_EQ(Form1->windowTitle(), "Велпа.Плеер: http://h/new.mp4 (0x0px)");
+}
+
+// A paste keeps line breaks in the field; such a link is neither added (it
+// would come back as two rows) nor opened, and the window stays to mend it.
+TEST_F(PlaylistWindow, APastedLinkWithALineBreakIsRefused) {
+    const QString pasted[] = {"http://h/a.mp4\nhttp://h/b.mp4", "http://h/a.mp4\r\n",
+                              QString("http://h/a") + QChar(0) + "b.mp4"};
+    for (const bool addMode : {true, false}) {
+        for (const QString &text : pasted) {
+            SCOPED_TRACE(text.toStdString());
+            dialogs.shown.clear();
+            const QStringList before = list().allEntries();
+            (addMode ? Form2->bURL : Form1->bURL)->click();
+            Form4->Edit1->clear();
+            Form4->Edit1->insert(text); // what a paste does
+            ASSERT_EQ(Form4->Edit1->text(), text);
+            Form4->Button1->click();
+            EXPECT_TRUE(Form4->isVisible());
+            EXPECT_EQ(dialogs.shown, QStringList{"report: " + kLinkNotOneLineText});
+            EXPECT_EQ(list().allEntries(), before);
+            EXPECT_EQ(engine.fileName(), QString());
+            Form4->close();
+        }
+    }
 }
 
 TEST_F(PlaylistWindow, LinkThatFailsToOpenLeavesTheWindowOpen) {
