@@ -1,10 +1,16 @@
 // Resume: where an entry was left, and continuing there when it starts again.
+#include "app/Application.h"
 #include "persistence/ResumeFile.h"
 #include "playback/OpenWith.h"
 #include "playback/Texts.h"
 #include "support/PlayerFixture.h"
+#include "ui/StyledButton.h"
+#include "ui/Unit1.h"
 
+#include <QFileInfo>
+#include <QLabel>
 #include <QRegularExpression>
+#include <QShortcut>
 #include <functional>
 
 namespace {
@@ -380,6 +386,80 @@ TEST_F(ResumeFlow, SubtitleFileComesBack) {
         engine.tracks[film].subtitles.removeIf([](const MediaTrack &t) { return t.id == 3; });
         player.LeaveAtExit();
     }
+}
+
+// The windows over the fake engine, run after run in the same home: the
+// close of the main window writes the places, the next run continues.
+class ResumeWindows : public ::testing::Test {
+protected:
+    FakeDialogs dialogs;
+    FakeEngine engine;
+    QString film;
+
+    void SetUp() override {
+        film = TestDocuments() + "/Film.mp4";
+        WriteBytes(film, "x");
+        WriteBytes(TestDocuments() + "/Velpa.Player.listbox.ini", (film + "\r\n").toUtf8());
+        engine.defaultMedia = {600 * kS, {320, 240}, {}};
+        run();
+    }
+    void TearDown() override { DestroyForms(); }
+    void run() {
+        CreateForms(&engine);
+        ASSERT_TRUE(ShowMainForm());
+    }
+    void restart() {
+        DestroyForms();
+        engine.clear();
+        engine.calls.clear();
+        run();
+    }
+    static void home() {
+        for (QShortcut *s : Form1->findChildren<QShortcut *>())
+            if (s->key() == QKeySequence(Qt::Key_Home))
+                emit s->activated();
+    }
+};
+
+TEST_F(ResumeWindows, ClosingTheWindowRemembersAndTheNextRunContinues) {
+    Form1->bPause->click();
+    ASSERT_EQ(engine.fileName(), film);
+    engine.advanceTo(70 * kS);
+    EXPECT_FALSE(QFileInfo::exists(ResumeFile::DefaultPath())) << "nothing written while playing";
+    EXPECT_TRUE(Form1->close());
+    EXPECT_TRUE(QFileInfo(ResumeFile::DefaultPath()).isFile());
+
+    restart();
+    EXPECT_EQ(Form1->cTime->text(), kClockZero);
+    Form1->bPause->click();
+    EXPECT_EQ(engine.currentTime(), 70 * kS);
+    EXPECT_EQ(Form1->cTime->text(), "00:01:10") << "at once, not a tick later";
+    EXPECT_EQ(Form1->state().bar.value(), float(70 * kS));
+
+    // Home: back to the start, and closing there forgets the place.
+    home();
+    EXPECT_EQ(engine.currentTime(), 0);
+    EXPECT_EQ(Form1->cTime->text(), kClockZero);
+    EXPECT_TRUE(Form1->close());
+    restart();
+    Form1->bPause->click();
+    EXPECT_EQ(engine.currentTime(), 0);
+    EXPECT_TRUE(engine.calls.filter("seek").isEmpty());
+}
+
+TEST_F(ResumeWindows, ABadFileNeverStopsStartOrClose) {
+    const QString path = ResumeFile::DefaultPath();
+    QDir().mkpath(path); // a folder in its place
+    Form1->bPause->click();
+    engine.advanceTo(70 * kS);
+    EXPECT_TRUE(Form1->close()) << "the close goes on";
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_TRUE(QFileInfo(path).isDir());
+    restart();
+    Form1->bPause->click();
+    EXPECT_EQ(engine.fileName(), film);
+    EXPECT_EQ(engine.currentTime(), 0);
+    EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
 } // namespace
