@@ -425,6 +425,10 @@ TEST_F(ResumeWindows, ClosingTheWindowRemembersAndTheNextRunContinues) {
     Form1->bPause->click();
     ASSERT_EQ(engine.fileName(), film);
     engine.advanceTo(70 * kS);
+    for (int i = 0; i < 5; ++i) {
+        Form1->Timer1Timer();
+        Form1->Timer2Timer();
+    }
     EXPECT_FALSE(QFileInfo::exists(ResumeFile::DefaultPath())) << "nothing written while playing";
     EXPECT_TRUE(Form1->close());
     EXPECT_TRUE(QFileInfo(ResumeFile::DefaultPath()).isFile());
