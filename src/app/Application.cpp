@@ -33,7 +33,7 @@ void CreateForms(MediaEngine *engine) {
     if (!engine)
         engine = g_ownEngine = new MpvEngine;
     g_player = new Player(*g_state, *engine);
-    // Where entries were left: read when first needed, not at start-up.
+    // Where entries were left: read when an entry starts or is left, not at start-up.
     g_places = new ResumeFile;
     g_player->setResumeStore(g_places);
     Form1 = new TForm1(*g_player);

@@ -57,8 +57,9 @@ public:
     bool resumeEnabled() const;
     void setResumeEnabled(bool on);
     void ForgetPlaces();
-    // Where the memory is kept between runs (read when first needed); without
-    // one it lasts for this run only. The store must outlive the player.
+    // Where the memory is kept between runs (read when needed, never at
+    // start-up); without one it lasts for this run only. The store must
+    // outlive the player.
     void setResumeStore(ResumeStore *store);
     // The program ends: where the playing entry stands is remembered.
     void LeaveAtExit();
@@ -79,7 +80,6 @@ private:
     PlayerState &m_state;
     MediaEngine &m_engine;
     mutable ResumeMemory m_places;
-    mutable bool m_placesLoaded = true;
     ResumeStore *m_resumeStore = nullptr;
     QString m_entryKey; // the entry the engine opened last
 };

@@ -70,14 +70,14 @@ void ChooseSubtitles(MediaEngine &engine, const ResumePlace &place) {
 void Player::setResumeStore(ResumeStore *store) {
     m_resumeStore = store;
     m_places = ResumeMemory();
-    m_placesLoaded = store == nullptr;
 }
 
+// Read afresh each time it is needed (a start, a leave, the switch): another
+// run of the player may have written since, and its places are kept. Never
+// at start-up, never from the tick.
 void Player::loadPlaces() const {
-    if (m_placesLoaded)
-        return;
-    m_placesLoaded = true;
-    m_resumeStore->load(m_places);
+    if (m_resumeStore)
+        m_resumeStore->load(m_places);
 }
 
 void Player::savePlaces() {

@@ -224,8 +224,38 @@ TEST_F(ResumeFlow, AcrossARestartThroughTheFile) {
     expectResumed("after a restart");
 }
 
+// Two runs of the player at once (a second one started by Open with): each
+// keeps what the other wrote meanwhile.
+TEST_F(ResumeFlow, TwoRunsAtOnceKeepEachOthersPlaces) {
+    makeFilms("pp");
+    const QString path = TestDocuments() + "/state/places";
+    ResumeFile file(path);
+    player.setResumeStore(&file);
+    doubleClick(0); // this run has read the file
+
+    PlayerState otherState;
+    FakeEngine otherEngine;
+    otherEngine.defaultMedia = engine.defaultMedia;
+    Player other(otherState, otherEngine);
+    ResumeFile otherFile(path);
+    other.setResumeStore(&otherFile);
+    other.OpenFile(state.list.entry(1));
+    otherEngine.advanceTo(90 * kS);
+    other.LeaveAtExit();
+
+    engine.advanceTo(kPlace);
+    player.LeaveAtExit();
+    player.setResumeStore(nullptr);
+    ResumeMemory kept;
+    file.load(kept);
+    ASSERT_NE(kept.placeOf(state.list.entry(0)), nullptr);
+    ASSERT_NE(kept.placeOf(state.list.entry(1)), nullptr) << "the other run's place is kept";
+    EXPECT_EQ(kept.placeOf(state.list.entry(1))->position, 90 * kS);
+}
+
 TEST_F(ResumeFlow, NothingRememberedChangesNothing) {
     makeFilms("pp");
+    EXPECT_EQ(store.loads, 0) << "nothing read before an entry starts";
     doubleClick(0);
     EXPECT_TRUE(engine.calls.filter(QRegularExpression("^(seek|aid|sid|speed)")).isEmpty());
     EXPECT_EQ(store.saves, 0) << "nothing to write";
@@ -234,8 +264,6 @@ TEST_F(ResumeFlow, NothingRememberedChangesNothing) {
     doubleClick(1);
     EXPECT_EQ(store.saves, 0);
     EXPECT_TRUE(store.kept.entries().isEmpty());
-    // The store is read when first needed, once.
-    EXPECT_EQ(store.loads, 1);
 }
 
 // Leaving at the start, near the end, or playing to the end forgets an
