@@ -682,6 +682,8 @@ def main():
              ms["BM_DropOnPlaylist/files:0"], "ms", "<= 100"),
             ("Drop of 10,000 files on the playlist", "drop_files_10k_ms",
              ms["BM_DropOnPlaylist/files:1"], "ms", "<= 100"),
+            ("Read 1,000 remembered places (each start and leave)", "read_places_1k_ms",
+             ms["BM_ReadPlaces/places:1000"], "ms", None),
         ]
 
     if a.only != "micro":
