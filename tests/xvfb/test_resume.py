@@ -8,7 +8,8 @@ import stat
 import subprocess
 import unittest
 
-from realx import PLAYLIST, SETTINGS, PlayerTest, settings_text, silence, wait_until
+from realx import (LIST_TITLE, PLAYLIST, SETTINGS, MediaServer, PlayerTest, settle, settings_text,
+                   silence, wait_until)
 
 
 def playerctl(*args):
@@ -106,6 +107,42 @@ class Resume(PlayerTest):
         self.assertLess(self.position(), 10)
         p.close_main()
         p.wait_exit()
+
+    def test_double_click_and_the_link_window(self):
+        server = MediaServer(self.home)
+        try:
+            link = server.link("film.mp4")
+            p = self.run_player()
+            p.main.key("F12")
+            playlist = wait_until(lambda: p.window(LIST_TITLE), "the playlist window")
+            settle()
+
+            def double_click_film():
+                playlist.activate()
+                playlist.click(100, 45, repeat=2)  # the first row
+                self.playing(self.film)
+
+            def open_link():
+                p.main.activate()
+                p.main.key("ctrl+u")
+                window = wait_until(lambda: p.window("Открыть ссылку"), "the link window")
+                window.key("ctrl+a")
+                subprocess.run(["xdotool", "type", "--delay", "10", link], check=True)
+                window.click(518, 52)  # its open button
+                wait_until(lambda: playerctl("metadata", "xesam:title") == link, "the link plays")
+
+            double_click_film()
+            self.seek_to(70)
+            open_link()  # leaves the file, and is a film of its own
+            self.seek_to(50)
+            double_click_film()  # leaves the link
+            self.assert_resumed_at(70, "the link window")
+            open_link()
+            self.assert_resumed_at(50, "a double click (the link's place)")
+            p.close_main()
+            self.assertEqual(p.wait_exit(), 0)
+        finally:
+            server.close()
 
     def test_a_broken_state_file_changes_nothing(self):
         for content in (b"", b"velpa-player places 1\nresume on\n7000", b"\x00\xff garbage"):
