@@ -26,9 +26,12 @@ bool HasTrack(const MediaTracks &tracks, int id) {
 ResumePlace PlaceNow(const MediaEngine &engine) {
     ResumePlace place;
     place.position = engine.currentTime();
-    if (const MediaTrack *audio = ChosenTrack(engine.audioTracks()))
+    // The lists are kept while their tracks are looked at.
+    const MediaTracks audioTracks = engine.audioTracks();
+    const MediaTracks subtitleTracks = engine.subtitleTracks();
+    if (const MediaTrack *audio = ChosenTrack(audioTracks))
         place.audioTrack = audio->id;
-    if (const MediaTrack *subtitles = ChosenTrack(engine.subtitleTracks())) {
+    if (const MediaTrack *subtitles = ChosenTrack(subtitleTracks)) {
         place.subtitleTrack = subtitles->id;
         place.subtitleFile = subtitles->externalFile;
     }
