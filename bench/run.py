@@ -59,6 +59,22 @@ def make_entries(count, root="/home/user"):
     return out
 
 
+def write_places(home, entries, count):
+    """The player's file of remembered places with `count` entries, as a
+    user who watched that many films has it."""
+    folder = os.path.join(home, ".local", "state", "velpa-player")
+    os.makedirs(folder, exist_ok=True)
+    lines = ["velpa-player places 1", "resume on"]
+    for i, e in enumerate(entries[:count]):
+        lines.append("%d\t%d\t%d\t%s\t%s\t" % ((60 + i) * 10_000_000, 1 + i % 2, i % 3,
+                                                  ("1", "1.5", "0.75")[i % 3],
+                                                  e.replace("%", "%25")))
+    lines.append("end %d" % min(count, len(entries)))
+    with open(os.path.join(folder, "places"), "wb") as f:
+        f.write(("\n".join(lines) + "\n").encode("utf-8"))
+    os.chmod(os.path.join(folder, "places"), 0o600)
+
+
 def write_home(home, entries, last):
     docs = os.path.join(home, "Documents")
     os.makedirs(docs, exist_ok=True)
@@ -401,6 +417,10 @@ def run_e2e(build, short, runs, work, peers):
     for name, lst in lists.items():
         homes[name] = os.path.join(work, "home-" + name)
         write_home(homes[name], lst, 0 if name == "1" else clip_row)
+    # The same 100,000 entries, and 1,000 places remembered.
+    homes["100k-places"] = os.path.join(work, "home-100k-places")
+    write_home(homes["100k-places"], lists["100k"], clip_row)
+    write_places(homes["100k-places"], entries, 1000)
     # The peers' nearest equivalent of the player's restored playlist: the
     # same 100,000 entries as an .m3u, the clip first so that it plays.
     m3u = os.path.join(work, "list-100k.m3u")
@@ -415,6 +435,15 @@ def run_e2e(build, short, runs, work, peers):
                   ready_title=PLAYER_READY_TITLE)
         try:
             f.put(run, "player.start", p.ready_ms)
+        finally:
+            p.quit()
+
+    def player_start_places(x, run):
+        # The same start-up with 1,000 remembered places.
+        p = Probe(probe, [player], base_env(x.display, homes["100k-places"]),
+                  ready_title=PLAYER_READY_TITLE)
+        try:
+            f.put(run, "player.start_places", p.ready_ms)
         finally:
             p.quit()
 
@@ -514,7 +543,8 @@ def run_e2e(build, short, runs, work, peers):
     missing = [q for q in chosen if q not in available]
     # One run: every program in turn, in the same order, so that each ratio
     # pairs figures taken within a minute or two of each other.
-    sessions = [("player", player_start), ("player", player_file), ("player", player_memory)]
+    sessions = [("player", player_start), ("player", player_start_places), ("player", player_file),
+                ("player", player_memory)]
     for q in available:
         sessions += [(q.key, peer_idle(q)), (q.key, peer_file(q))]
     if peers:
@@ -557,6 +587,8 @@ def e2e_rows(f, runs):
     figure("Start to window shown, 100k entries restored", "start_ms", "player.start", "ms")
     figure("mpv --force-window=immediate --idle=yes", "mpv_start_ms", "mpv_x11.start", "ms")
     ratio("ratio_start", "player.start", "mpv_x11.start", "<= 1.0")
+    figure("The same, 1,000 places remembered", "start_places_ms", "player.start_places", "ms")
+    ratio("ratio_start_places", "player.start_places", "player.start", "<= 1.05")
     figure("Launch with the clip to first frame", "first_frame_ms", "player.file_frame", "ms")
     figure("mpv --vo=x11, the same", "mpv_first_frame_ms", "mpv_x11.file_frame", "ms")
     ratio("ratio_first_frame", "player.file_frame", "mpv_x11.file_frame", "<= 1.0")
@@ -650,6 +682,8 @@ def main():
              ms["BM_DropOnPlaylist/files:0"], "ms", "<= 100"),
             ("Drop of 10,000 files on the playlist", "drop_files_10k_ms",
              ms["BM_DropOnPlaylist/files:1"], "ms", "<= 100"),
+            ("Read 1,000 remembered places (each start and leave)", "read_places_1k_ms",
+             ms["BM_ReadPlaces/places:1000"], "ms", None),
         ]
 
     if a.only != "micro":

@@ -2,12 +2,13 @@
 // 1,000,000 entries: loading and saving the playlist file, one keystroke in
 // the search box with the playlist window open, the forward search over
 // missing files, the restore sequence, and the 100 ms tick; and a drop of
-// 10,000 files on the playlist window.
+// 10,000 files on the playlist window; and reading the 1,000 remembered places.
 #include "Playlists.h"
 
 #include "app/Application.h"
 #include "persistence/Lifecycle.h"
 #include "persistence/PlaylistFile.h"
+#include "persistence/ResumeFile.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
 #include "playlist/IndexLabel.h"
@@ -304,6 +305,30 @@ BENCHMARK(BM_DropOnPlaylist)
     ->Arg(0)
     ->Arg(1)
     ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Reading the remembered places, as each start and leave of an entry does:
+// 1,000 places (the most kept) of playlist-shaped entries.
+void BM_ReadPlaces(benchmark::State &st) {
+    ResumeMemory memory;
+    const QStringList names = MakeEntries(int(st.range(0)));
+    for (int i = 0; i < names.size(); ++i)
+        memory.remember(
+            names.at(i),
+            {MediaTime(60 + i) * Resume::kSecond, 1 + i % 2, i % 3, {}, i % 2 ? 1.5 : 1.0});
+    ResumeFile file(QDir::tempPath() + QStringLiteral("/velpa-bench-places"));
+    file.save(memory);
+    for (auto _ : st) {
+        file.load(memory);
+        benchmark::DoNotOptimize(memory.entries().size());
+    }
+    st.counters["places"] = double(memory.entries().size());
+    QFile::remove(file.path());
+}
+BENCHMARK(BM_ReadPlaces)
+    ->ArgName("places")
+    ->Arg(Resume::kMostEntries)
+    ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "engine/MpvEngine.h"
 #include "engine/MpvView.h"
 #include "engine/MpvWindowView.h"
+#include "persistence/ResumeFile.h"
 #include "playback/Dialogs.h"
 #include "playback/OpenWith.h"
 #include "playback/Player.h"
@@ -24,6 +25,7 @@ namespace {
 PlayerState *g_state = nullptr;
 MpvEngine *g_ownEngine = nullptr;
 Player *g_player = nullptr;
+ResumeFile *g_places = nullptr;
 } // namespace
 
 void CreateForms(MediaEngine *engine) {
@@ -31,6 +33,9 @@ void CreateForms(MediaEngine *engine) {
     if (!engine)
         engine = g_ownEngine = new MpvEngine;
     g_player = new Player(*g_state, *engine);
+    // Where entries were left: read when an entry starts or is left, not at start-up.
+    g_places = new ResumeFile;
+    g_player->setResumeStore(g_places);
     Form1 = new TForm1(*g_player);
     // mpv draws into a window of ours where it can (X11); elsewhere its
     // frames are rendered through Qt.
@@ -54,6 +59,8 @@ void DestroyForms() {
     Form1 = nullptr;
     delete g_player;
     g_player = nullptr;
+    delete g_places;
+    g_places = nullptr;
     delete g_ownEngine;
     g_ownEngine = nullptr;
     delete g_state;

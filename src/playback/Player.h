@@ -1,5 +1,7 @@
 #pragma once
 
+#include "playback/ResumeMemory.h"
+
 #include <QObject>
 #include <QString>
 #include <functional>
@@ -55,8 +57,21 @@ public:
     bool resumeEnabled() const;
     void setResumeEnabled(bool on);
     void ForgetPlaces();
+    // Where the memory is kept between runs (read when needed, never at
+    // start-up); without one it lasts for this run only. The store must
+    // outlive the player.
+    void setResumeStore(ResumeStore *store);
+    // The program ends: where the playing entry stands is remembered.
+    void LeaveAtExit();
+    void GoToStart(); // Home: back to the start at once
 
 private:
+    void loadPlaces() const;
+    void savePlaces();
+    void leaveEntry();  // before the engine lets go of an entry
+    void resumeEntry(); // once a start's steps have all run
+    void endedEntry();  // an entry played to its end starts from the beginning
+
     void startAt(int index, bool fromSearch);
     void missingFile(const QString &entry);
     void applyHeight(bool evenInFullScreen);
@@ -64,6 +79,9 @@ private:
 
     PlayerState &m_state;
     MediaEngine &m_engine;
+    mutable ResumeMemory m_places;
+    ResumeStore *m_resumeStore = nullptr;
+    QString m_entryKey; // the entry the engine opened last
 };
 
 inline const QString kLinkPrefix = QStringLiteral("http:");

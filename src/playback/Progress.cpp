@@ -38,6 +38,7 @@ void Player::EndCheck() {
     };
     auto lastRow = [&list] { return list.itemIndex() == list.count() - 1; };
     auto unload = [this] {
+        endedEntry();
         m_engine.stop();
         m_engine.clear();
         m_state.bar.setValue(0.0f);

@@ -154,10 +154,12 @@ void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite s
             }
             break;
         case StopAndClear:
+            leaveEntry();
             m_engine.stop();
             m_engine.clear();
             break;
         case Load:
+            m_entryKey = entry;
             m_engine.open(entry);
             duration = m_engine.duration();
             size = m_engine.videoSize();
@@ -225,9 +227,12 @@ void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite s
     if (!steps(order.head))
         return;
     steps(size.hasVideo() ? order.withVideo : order.withoutVideo);
+    resumeEntry();
 }
 
 void Player::OpenFile(const QString &path) {
+    leaveEntry();
+    m_entryKey = path;
     m_engine.open(path);
     if (!m_engine.hasMedia())
         return;
@@ -253,6 +258,7 @@ void Player::OpenFile(const QString &path) {
         m_state.requestMainHeight(size.h() / 2);
     m_state.setPauseLook(kPauseLook);
     m_engine.play();
+    resumeEntry();
 }
 
 void Player::OpenLink(const QString &link) {

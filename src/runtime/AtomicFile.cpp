@@ -48,14 +48,16 @@ int CheckWritable(const std::string &target, const Previous &previous) {
 // The owner and group only where the process may set them (the superuser, or
 // a group the user belongs to); chown clears the set-id bits, so the mode
 // comes last.
-void TakeOver(int fd, const Previous &previous) {
+void TakeOver(int fd, const Previous &previous, int mode) {
+    if (mode >= 0)
+        ::fchmod(fd, mode_t(mode));
     if (!previous.exists)
         return;
     const struct stat &st = previous.status;
     if (::fchown(fd, st.st_uid, st.st_gid) != 0 && ::fchown(fd, uid_t(-1), st.st_gid) != 0) {
         // Not permitted: the new file is this user's, in the user's group.
     }
-    ::fchmod(fd, st.st_mode & 07777);
+    ::fchmod(fd, mode >= 0 ? mode_t(mode) : st.st_mode & 07777);
 }
 
 int WriteAll(int fd, const char *data, size_t size) {
@@ -79,15 +81,15 @@ int WriteAll(int fd, const char *data, size_t size) {
 // offers no such files (then nothing has happened), else 0 or the errno.
 constexpr int kNoNamelessFiles = -1;
 
-int WriteNamelessFirst(const std::string &target, const Previous &previous,
-                       const QByteArray &bytes) {
+int WriteNamelessFirst(const std::string &target, const Previous &previous, const QByteArray &bytes,
+                       int mode) {
     const size_t slash = target.rfind('/');
     const std::string folder =
         slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
     const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
         return kNoNamelessFiles;
-    TakeOver(fd, previous);
+    TakeOver(fd, previous, mode);
     int err = WriteAll(fd, bytes.constData(), size_t(bytes.size()));
     if (err == 0 && ::fsync(fd) != 0)
         err = errno;
@@ -122,7 +124,10 @@ int WriteNamelessFirst(const std::string &target, const Previous &previous,
 
 } // namespace
 
-int WriteFileAtomically(const QString &path, const QByteArray &bytes) {
+namespace {
+
+// mode: the written file's mode, or -1 to keep the replaced file's.
+int WriteAtomically(const QString &path, const QByteArray &bytes, int mode) {
     const std::string target = ResolveTarget(QFile::encodeName(path));
     Previous previous;
     previous.exists = ::stat(target.c_str(), &previous.status) == 0;
@@ -131,7 +136,7 @@ int WriteFileAtomically(const QString &path, const QByteArray &bytes) {
     if (const int err = CheckWritable(target, previous); err != 0)
         return err;
 
-    if (const int err = WriteNamelessFirst(target, previous, bytes); err != kNoNamelessFiles)
+    if (const int err = WriteNamelessFirst(target, previous, bytes, mode); err != kNoNamelessFiles)
         return err;
 
     std::string temp = target + ".XXXXXX";
@@ -140,8 +145,8 @@ int WriteFileAtomically(const QString &path, const QByteArray &bytes) {
         return errno;
     // A new file gets the permissions a file made the ordinary way would
     // have; a replaced one keeps its own.
-    if (previous.exists) {
-        TakeOver(fd, previous);
+    if (previous.exists || mode >= 0) {
+        TakeOver(fd, previous, mode);
     } else {
         const mode_t mask = ::umask(0);
         ::umask(mask);
@@ -158,4 +163,14 @@ int WriteFileAtomically(const QString &path, const QByteArray &bytes) {
     if (err != 0)
         ::unlink(temp.c_str());
     return err;
+}
+
+} // namespace
+
+int WriteFileAtomically(const QString &path, const QByteArray &bytes) {
+    return WriteAtomically(path, bytes, -1);
+}
+
+int WriteFileAtomically(const QString &path, const QByteArray &bytes, unsigned mode) {
+    return WriteAtomically(path, bytes, int(mode & 07777));
 }

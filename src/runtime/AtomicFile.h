@@ -13,3 +13,6 @@
 // folder where the temporary file cannot be made or renamed. Returns 0 or the errno of the step
 // that failed.
 int WriteFileAtomically(const QString &path, const QByteArray &bytes);
+// The same, and the written file gets exactly this mode (0600 for a file
+// that is the user's alone), whatever the replaced file had.
+int WriteFileAtomically(const QString &path, const QByteArray &bytes, unsigned mode);

@@ -315,6 +315,8 @@ void TForm1::addCommandKeys() {
     step(Qt::Key_Right, [this] { seekBy(kSeekStepSeconds); });
     step(Qt::Key_Up, [this] { stepVolume(kVolumeStepPercent); });
     step(Qt::Key_Down, [this] { stepVolume(-kVolumeStepPercent); });
+    // Back to the start at once, whatever place the entry resumed at.
+    step(Qt::Key_Home, [this] { RunHandler([this] { m_player.GoToStart(); }); });
 }
 
 void TForm1::seekBy(int seconds) {
@@ -436,6 +438,8 @@ void TForm1::closeEvent(QCloseEvent *event) {
 }
 
 bool TForm1::FormClose() {
+    // Where the playing entry stands, before the engine goes with the window.
+    m_player.LeaveAtExit();
     MainWindowSettingsWrite({m_state, *this, *Form2});
     return true;
 }

@@ -6,7 +6,7 @@
 namespace {
 
 // Gives each test its own empty HOME and clears the XDG variables that could
-// point the documents folder elsewhere.
+// point the documents folder (or the player's state folder) elsewhere.
 class PrivateHome : public ::testing::EmptyTestEventListener {
     std::unique_ptr<QTemporaryDir> m_dir;
 
@@ -15,6 +15,7 @@ class PrivateHome : public ::testing::EmptyTestEventListener {
         qputenv("HOME", m_dir->path().toLocal8Bit());
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("XDG_DOCUMENTS_DIR");
+        qunsetenv("XDG_STATE_HOME");
     }
     void OnTestEnd(const ::testing::TestInfo &) override { m_dir.reset(); }
 };

@@ -1,0 +1,178 @@
+#include "persistence/ResumeFile.h"
+
+#include "playlist/Playable.h"
+#include "runtime/AtomicFile.h"
+#include "runtime/FileTest.h"
+#include "runtime/StateFolder.h"
+#include "runtime/TextEncoding.h"
+
+#include <QFileInfo>
+#include <cmath>
+#include <vector>
+
+namespace {
+
+const QByteArray kMagic = QByteArrayLiteral("velpa-player places 1");
+const QByteArray kOn = QByteArrayLiteral("resume on");
+const QByteArray kOff = QByteArrayLiteral("resume off");
+const QByteArray kEnd = QByteArrayLiteral("end ");
+
+void AppendText(QByteArray &out, const QString &text) {
+    QByteArray utf8;
+    AppendUtf8KeepingBytes(utf8, text);
+    for (const char c : utf8) {
+        switch (c) {
+        case '%':
+            out += "%25";
+            break;
+        case '\t':
+            out += "%09";
+            break;
+        case '\r':
+            out += "%0D";
+            break;
+        case '\n':
+            out += "%0A";
+            break;
+        default:
+            out += c;
+        }
+    }
+}
+
+QString TextOf(QByteArrayView field) {
+    const QByteArray bytes = QByteArray::fromPercentEncoding(field.toByteArray());
+    std::vector<char16_t> units(size_t(bytes.size()));
+    const qsizetype n = DecodeUtf8KeepingBytes(bytes, units.data());
+    return QString(reinterpret_cast<const QChar *>(units.data()), n);
+}
+
+bool ReadCount(QByteArrayView text, qint64 low, qint64 high, qint64 &value) {
+    // Digits only: no sign, blank or other base.
+    if (text.isEmpty() || text.size() > 19)
+        return false;
+    for (const char c : text)
+        if (c < '0' || c > '9')
+            return false;
+    bool ok = false;
+    value = text.toLongLong(&ok);
+    return ok && value >= low && value <= high;
+}
+
+// One line as a place; false for anything else.
+bool ReadPlace(QByteArrayView line, ResumeEntry &entry) {
+    const QList<QByteArrayView> fields = [&line] {
+        QList<QByteArrayView> parts;
+        qsizetype from = 0;
+        for (qsizetype i = 0; i <= line.size(); ++i) {
+            if (i == line.size() || line[i] == '\t') {
+                parts << line.sliced(from, i - from);
+                from = i + 1;
+            }
+        }
+        return parts;
+    }();
+    if (fields.size() != 6)
+        return false;
+    qint64 position = 0, audio = 0, subtitle = 0;
+    if (!ReadCount(fields[0], 0, std::numeric_limits<qint64>::max(), position) ||
+        !ReadCount(fields[1], 0, Resume::kHighestTrackId, audio) ||
+        !ReadCount(fields[2], 0, Resume::kHighestTrackId, subtitle))
+        return false;
+    bool ok = false;
+    const double speed = fields[3].toByteArray().toDouble(&ok);
+    if (!ok || !std::isfinite(speed) || speed < Resume::kSlowest || speed > Resume::kFastest)
+        return false;
+    entry.key = TextOf(fields[4]);
+    entry.place.subtitleFile = TextOf(fields[5]);
+    if (entry.key.isEmpty() || !FitsOneLine(entry.key) || !FitsOneLine(entry.place.subtitleFile))
+        return false;
+    entry.place.position = position;
+    entry.place.audioTrack = int(audio);
+    entry.place.subtitleTrack = int(subtitle);
+    entry.place.speed = speed;
+    return true;
+}
+
+} // namespace
+
+ResumeFile::ResumeFile(QString path) : m_path(std::move(path)) {}
+
+QString ResumeFile::DefaultPath() {
+    return StateFolder::Path() + QStringLiteral("/places");
+}
+
+QByteArray ResumeFile::Encode(const ResumeMemory &memory) {
+    QByteArray out;
+    out.reserve(64 + memory.entries().size() * 128);
+    out += kMagic + '\n';
+    out += (memory.enabled() ? kOn : kOff) + '\n';
+    qint64 lines = 0;
+    for (const ResumeEntry &e : memory.entries()) {
+        // Neither text may end the line early; such an entry is not kept.
+        if (!FitsOneLine(e.key) || !FitsOneLine(e.place.subtitleFile))
+            continue;
+        out += QByteArray::number(e.place.position) + '\t' +
+               QByteArray::number(e.place.audioTrack) + '\t' +
+               QByteArray::number(e.place.subtitleTrack) + '\t' +
+               QByteArray::number(e.place.speed, 'g', 17) + '\t';
+        AppendText(out, e.key);
+        out += '\t';
+        AppendText(out, e.place.subtitleFile);
+        out += '\n';
+        ++lines;
+    }
+    out += kEnd + QByteArray::number(lines) + '\n';
+    return out;
+}
+
+bool ResumeFile::Decode(QByteArrayView bytes, ResumeMemory &memory) {
+    memory = ResumeMemory();
+    if (!bytes.endsWith('\n'))
+        return false;
+    QList<QByteArrayView> lines;
+    qsizetype from = 0;
+    for (qsizetype i = 0; i < bytes.size(); ++i) {
+        if (bytes[i] == '\n') {
+            lines << bytes.sliced(from, i - from);
+            from = i + 1;
+        }
+    }
+    if (lines.size() < 3 || lines.first() != kMagic)
+        return false;
+    if (lines[1] != kOn && lines[1] != kOff)
+        return false;
+    const QByteArrayView last = lines.last();
+    qint64 count = -1;
+    if (!last.startsWith(kEnd) ||
+        !ReadCount(last.sliced(kEnd.size()), 0, std::numeric_limits<qint64>::max(), count) ||
+        count != lines.size() - 3)
+        return false;
+    QList<ResumeEntry> entries;
+    for (qsizetype i = 2; i < lines.size() - 1; ++i) {
+        ResumeEntry entry;
+        if (ReadPlace(lines[i], entry))
+            entries << std::move(entry);
+    }
+    memory.setEnabled(lines[1] == kOn);
+    memory.setEntries(std::move(entries));
+    return true;
+}
+
+void ResumeFile::load(ResumeMemory &memory) {
+    memory = ResumeMemory();
+    const std::optional<QByteArray> bytes = ReadRegularFile(m_path, kSizeLimit);
+    if (bytes)
+        Decode(*bytes, memory);
+}
+
+void ResumeFile::save(const ResumeMemory &memory) {
+    const QFileInfo info(m_path);
+    // A file the user made read-only stays as it is (the superuser could
+    // write it anyway); so does anything that is not a regular file.
+    if (info.exists() && (!info.isFile() || !(info.permissions() & QFileDevice::WriteOwner)))
+        return;
+    if (!StateFolder::MakePrivate(info.absolutePath()))
+        return;
+    WriteFileAtomically(m_path, Encode(memory), 0600);
+}
