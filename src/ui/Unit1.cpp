@@ -19,10 +19,12 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
+#include "ui/VideoMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFrame>
@@ -220,6 +222,8 @@ void TForm1::buildControls() {
     hide = new QTimer(this);
     hide->setObjectName(QStringLiteral("hide"));
     hide->setInterval(5000);
+
+    videoMenu = new VideoMenu(m_player, this);
 }
 
 void TForm1::bindState() {
@@ -271,7 +275,11 @@ void TForm1::bindState() {
     });
     Timer1->start();
     Timer2->start();
-    connect(hide, &QTimer::timeout, this, [this] { RunHandler([this] { hideTimer(); }); });
+    // The bars stay while the menu on the video is open.
+    connect(hide, &QTimer::timeout, this, [this] {
+        if (!videoMenu->isVisible())
+            RunHandler([this] { hideTimer(); });
+    });
     setMouseTracking(true);
     ToolBar1->installEventFilter(this);
 
@@ -315,6 +323,39 @@ void TForm1::addCommandKeys() {
     step(Qt::Key_Right, [this] { seekBy(kSeekStepSeconds); });
     step(Qt::Key_Up, [this] { stepVolume(kVolumeStepPercent); });
     step(Qt::Key_Down, [this] { stepVolume(-kVolumeStepPercent); });
+    // The menu on the video, from the keyboard.
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, &TForm1::openVideoMenuByKey);
+    }
+}
+
+void TForm1::openVideoMenu(QPoint globalPos) {
+    if (Responsive::Running())
+        return;
+    videoMenu->openAt(globalPos);
+}
+
+void TForm1::openVideoMenuByKey() {
+    // At the middle of the video area, as the pointer may be anywhere.
+    openVideoMenu(Rectangle2->mapToGlobal(Rectangle2->rect().center()));
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent *event) {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // The video area only: not the position strip nor the tool bar.
+        const QPoint inVideo = Rectangle2->mapFromGlobal(event->globalPos());
+        if (!Rectangle2->rect().contains(inVideo)) {
+            event->ignore();
+            return;
+        }
+        openVideoMenu(event->globalPos());
+    } else {
+        openVideoMenuByKey();
+    }
+    event->accept();
 }
 
 void TForm1::seekBy(int seconds) {
