@@ -379,6 +379,10 @@ void TForm1::keepKeyboardFocus() {
     // The tick gives the focus back to the play button, so that a click on a
     // bar leaves the keys where they were; a control reached with Tab keeps
     // it, or the keyboard could never get past the play button.
+    // An open menu keeps the keyboard: taking the focus back to the play
+    // button would have a screen reader announce it over every entry.
+    if (QApplication::activePopupWidget())
+        return;
     QWidget *focus = focusWidget();
     if (focus && focus == m_tabbedTo && focus->isVisible() && focus->isEnabled())
         return;

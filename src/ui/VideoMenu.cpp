@@ -59,8 +59,11 @@ VideoMenu::VideoMenu(Player &player, QWidget *parent) : QMenu(parent), m_player(
     const std::pair<QMenu *, const QString *> names[] = {{audioMenu, &kAudioMenuText},
                                                          {subtitlesMenu, &kSubtitlesMenuText},
                                                          {speedMenu, &kSpeedMenuText}};
-    for (const auto &[menu, name] : names)
+    for (const auto &[menu, name] : names) {
         menu->setAccessibleName(*name);
+        menu->setWindowTitle(*name); // what the window system calls the open submenu
+    }
+    setWindowTitle(accessibleName());
 
     connect(resumeAction, &QAction::triggered, this,
             [this](bool on) { RunHandler([&] { m_player.setResumeEnabled(on); }); });

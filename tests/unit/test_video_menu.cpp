@@ -6,6 +6,7 @@
 #include "support/FakeEngine.h"
 #include "support/FakeFileDialogs.h"
 #include "support/PlayerFixture.h"
+#include "ui/StyledButton.h"
 #include "ui/Unit1.h"
 #include "ui/VideoMenu.h"
 
@@ -287,6 +288,19 @@ TEST_F(VideoMenuInWindow, OpensFromTheVideoAreaAndTheKeys) {
                             Form1->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(Form1->cTime, &byKey);
     EXPECT_TRUE(Form1->videoMenu->isVisible());
+}
+
+TEST_F(VideoMenuInWindow, TheTickLeavesTheKeyboardWithTheOpenMenu) {
+    Form1->bOpen->setFocus(Qt::OtherFocusReason);
+    Form1->openVideoMenuByKey();
+    ASSERT_EQ(QApplication::activePopupWidget(), Form1->videoMenu);
+    // The tick gives the play button the keys, but not while a menu is
+    // open: a screen reader would announce the button over every entry.
+    Form1->state().requestPauseFocus();
+    EXPECT_EQ(Form1->focusWidget(), Form1->bOpen);
+    Form1->videoMenu->close();
+    Form1->state().requestPauseFocus();
+    EXPECT_EQ(Form1->focusWidget(), Form1->bPause);
 }
 
 TEST_F(VideoMenuInWindow, InFullScreenTheBarsStayWhileTheMenuIsOpen) {
