@@ -235,8 +235,17 @@ void MpvEngine::handleEvent(const mpv_event &event) {
     case MPV_EVENT_SET_PROPERTY_REPLY:
         if (event.reply_userdata == kPauseTag)
             --m_pausesPending;
-        if (event.reply_userdata == kTrackTag && m_tracksPending > 0)
-            --m_tracksPending;
+        // Once every choice is answered, mpv's own list replaces the one
+        // shown (a list changed meanwhile was passed over).
+        if (event.reply_userdata == kTrackTag && m_tracksPending > 0 && --m_tracksPending == 0)
+            mpv_get_property_async(m_mpv, kTrackListTag, "track-list", MPV_FORMAT_NODE);
+        return;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if (event.reply_userdata == kTrackListTag && m_hasMedia && m_tracksPending == 0 &&
+            Answered(event, MPV_FORMAT_NODE))
+            ReadTrackList(*static_cast<const mpv_node *>(
+                              static_cast<const mpv_event_property *>(event.data)->data),
+                          m_audioTracks, m_subtitleTracks);
         return;
     case MPV_EVENT_COMMAND_REPLY:
         if (event.reply_userdata == kSeekTag && --m_seeksPending == 0 && event.error < 0)
