@@ -1,8 +1,9 @@
 // The main window: its controls, their binding to the shared state, the
 // buttons' handlers, the command keys and drops. Its frame and full screen
-// are in Unit1Frame.cpp. It stays a little over 500 lines: buildControls is
-// the window's whole layout in one place, as a form designer keeps it, and
-// the handlers sit beside the controls they serve.
+// are in Unit1Frame.cpp, the menu on the video in VideoMenu.cpp. It stays
+// one file: buildControls is the window's whole layout in one place, as a
+// form designer keeps it, and the handlers sit beside the controls they
+// serve.
 #include "ui/Unit1.h"
 
 #include "engine/MediaEngine.h"
