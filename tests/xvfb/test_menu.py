@@ -194,6 +194,27 @@ class MenuAccess(MenuTest):
         xdo("key", "Escape")
         xdo("key", "Escape")
 
+    def test_a_subtitle_file_from_elsewhere_comes_through_the_dialog_and_is_checked(self):
+        self.play_film()  # a film without subtitles
+        self.open_menu()
+        # Only "load from a file" can be reached: off and "нет" are disabled.
+        self.assertEqual(self.keys("Down", "Down", "Right"),
+                         [("Звуковая дорожка", False), ("Субтитры", False),
+                          ("Загрузить из файла...", False)])
+        xdo("key", "Return")
+        dialog = wait_until(lambda: self.p.window("Загрузить субтитры"), "the subtitle dialog")
+        dialog.activate()
+        xdo("type", "--delay", 10, film("elsewhere/other.vtt"))
+        xdo("key", "Return")
+        wait_until(lambda: not self.p.window("Загрузить субтитры"), "the dialog closes")
+        settle(0.5)
+        self.open_menu()
+        self.assertEqual(self.keys("Down", "Down", "Right", "Down"),
+                         [("Звуковая дорожка", False), ("Субтитры", False),
+                          ("Выключить", False), ("other.vtt", True)])
+        xdo("key", "Escape")
+        xdo("key", "Escape")
+
     def test_in_full_screen_the_bars_stay_while_the_menu_is_open(self):
         self.play_film()
         self.main.key("F11")
