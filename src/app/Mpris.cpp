@@ -72,8 +72,8 @@ class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
     Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
     Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
     Q_PROPERTY(double Rate READ rate WRITE setRate)
-    Q_PROPERTY(double MinimumRate READ rate)
-    Q_PROPERTY(double MaximumRate READ rate)
+    Q_PROPERTY(double MinimumRate READ minimumRate)
+    Q_PROPERTY(double MaximumRate READ maximumRate)
     Q_PROPERTY(QVariantMap Metadata READ metadata)
     Q_PROPERTY(double Volume READ volume WRITE setVolume)
     Q_PROPERTY(qlonglong Position READ position)
@@ -89,9 +89,12 @@ public:
     explicit MprisPlayerAdaptor(Mpris *mpris) : QDBusAbstractAdaptor(mpris), m_mpris(mpris) {}
 
     QString playbackStatus() const { return m_mpris->playbackStatus(); }
-    // The player has one speed.
-    double rate() const { return 1.0; }
-    void setRate(double) {}
+    // The speed the engine plays at; a client that interpolates the
+    // position needs it.
+    double rate() const { return m_mpris->rate(); }
+    void setRate(double rate) { m_mpris->setRate(rate); }
+    double minimumRate() const { return 0.5; }
+    double maximumRate() const { return 2.0; }
     QVariantMap metadata() const { return m_mpris->metadata(); }
     double volume() const { return m_mpris->volume(); }
     void setVolume(double volume) { m_mpris->setVolume(volume); }
@@ -453,6 +456,23 @@ void Mpris::setVolume(double volume) {
     RunHandler([&] { state().setVolume(value); });
 }
 
+double Mpris::rate() const {
+    return player().engine().speed();
+}
+
+void Mpris::setRate(double rate) {
+    // 0 would mean a pause, which PlaybackStatus and Pause carry; NaN and
+    // the infinities are no speed.
+    if (!std::isfinite(rate) || rate <= 0)
+        return;
+    if (postponed([this, rate] { setRate(rate); }))
+        return;
+    if (blocked())
+        return;
+    RunHandler([&] { player().engine().setSpeed(rate); });
+    refresh();
+}
+
 bool Mpris::canGoNext() const {
     return state().nextEnabled();
 }
@@ -539,6 +559,10 @@ void Mpris::refresh() {
     if (const double v = volume(); v != m_sentVolume) {
         m_sentVolume = v;
         changed.insert(QStringLiteral("Volume"), v);
+    }
+    if (const double r = rate(); r != m_sentRate) {
+        m_sentRate = r;
+        changed.insert(QStringLiteral("Rate"), r);
     }
     if (const bool next = canGoNext(); next != m_sentCanGoNext) {
         m_sentCanGoNext = next;

@@ -55,6 +55,9 @@ public:
     QVariantMap metadata() const;
     double volume() const;
     void setVolume(double volume);
+    // The playback speed, as the menu on the video sets it (0.5 to 2).
+    double rate() const;
+    void setRate(double rate);
     bool canGoNext() const;
     qlonglong position() const; // microseconds
     // Loaded media with a length; a live stream has none to seek in.
@@ -96,6 +99,7 @@ private:
     QString m_sentStatus;
     QVariantMap m_sentMetadata;
     double m_sentVolume = -1;
+    double m_sentRate = 1.0;
     bool m_sentCanGoNext = false;
     bool m_sentCanSeek = false;
     QString m_sentLoopStatus;

@@ -102,6 +102,8 @@ void MpvEngine::start() {
         {"network-timeout", "10"},
         // A machine without a sound device plays silently instead of failing.
         {"audio-fallback-to-null", "yes"},
+        // A speed other than 1 keeps the pitch (mpv's default, held here).
+        {"audio-pitch-correction", "yes"},
         // The machine's video decoder where mpv knows it to be reliable;
         // anything else decodes in software without a word. A window without
         // OpenGL on a graphics card decodes in software (the view's choice).
@@ -142,6 +144,7 @@ void MpvEngine::start() {
     }
     mpv_set_wakeup_callback(m_mpv, &MpvEngine::onMpvWakeup, this);
     setVolume(m_volume);
+    setSpeed(m_speed);
 }
 
 MpvEngine::~MpvEngine() {
@@ -159,6 +162,7 @@ void MpvEngine::shutDown() {
     m_mpv = nullptr;
     m_pausesPending = 0;
     m_seeksPending = 0;
+    m_tracksPending = 0;
     forgetMedia();
 }
 
@@ -222,6 +226,8 @@ void MpvEngine::drainEvents() {
 void MpvEngine::handleEvent(const mpv_event &event) {
     if (m_openWait)
         handleOpenEvent(event, *m_openWait);
+    if (m_eventWatch)
+        m_eventWatch(event);
     switch (event.event_id) {
     case MPV_EVENT_PROPERTY_CHANGE:
         handlePropertyChange(event);
@@ -229,6 +235,17 @@ void MpvEngine::handleEvent(const mpv_event &event) {
     case MPV_EVENT_SET_PROPERTY_REPLY:
         if (event.reply_userdata == kPauseTag)
             --m_pausesPending;
+        // Once every choice is answered, mpv's own list replaces the one
+        // shown (a list changed meanwhile was passed over).
+        if (event.reply_userdata == kTrackTag && m_tracksPending > 0 && --m_tracksPending == 0)
+            mpv_get_property_async(m_mpv, kTrackListTag, "track-list", MPV_FORMAT_NODE);
+        return;
+    case MPV_EVENT_GET_PROPERTY_REPLY:
+        if (event.reply_userdata == kTrackListTag && m_hasMedia && m_tracksPending == 0 &&
+            Answered(event, MPV_FORMAT_NODE))
+            ReadTrackList(*static_cast<const mpv_node *>(
+                              static_cast<const mpv_event_property *>(event.data)->data),
+                          m_audioTracks, m_subtitleTracks);
         return;
     case MPV_EVENT_COMMAND_REPLY:
         if (event.reply_userdata == kSeekTag && --m_seeksPending == 0 && event.error < 0)
@@ -270,6 +287,8 @@ void MpvEngine::forgetMedia() {
     m_seekedToEnd = false;
     m_videoSize = {};
     m_seekSettlesBy = {};
+    m_audioTracks.clear();
+    m_subtitleTracks.clear();
 }
 
 void MpvEngine::request(std::uint64_t tag, std::initializer_list<const char *> args) {

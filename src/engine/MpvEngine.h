@@ -106,6 +106,26 @@ public:
 
     VideoSize videoSize() const override;
 
+    // The tracks as mpv lists them; a choice shows at once, before mpv has
+    // carried it out. Every open() starts with mpv's own choice of tracks.
+    MediaTracks audioTracks() const override;
+    MediaTracks subtitleTracks() const override;
+    void setAudioTrack(int id) override;
+    void setSubtitleTrack(int id) override;
+    // Only a regular file of at most kSubtitleFileLimit bytes is handed to
+    // mpv, which reads it itself; else, or when mpv cannot read it as
+    // subtitles, AppError says so in the windows' language.
+    static constexpr qint64 kSubtitleFileLimit = 16 * 1024 * 1024;
+    int addSubtitleFile(const QString &path) override;
+    // Kept across files, as the volume is; mpv keeps the pitch
+    // (audio-pitch-correction, set at start).
+    double speed() const override { return m_speed; }
+    void setSpeed(double speed) override;
+
+    // mpv's own value of a property as text, read now (empty when mpv has
+    // none): what plays, rather than the engine's copy. For checks.
+    QString mpvPropertyText(const char *name);
+
     // Connects the view that shows the video. The views' constructors call it.
     void attachView(MpvVideoOutput *view);
 
@@ -138,6 +158,10 @@ private:
     void handleOpenEvent(const mpv_event &event, OpenWait &wait);
     void handlePropertyChange(const mpv_event &event);
     void waitFor(const std::function<bool()> &done, const QString &fileName);
+    // Waits as waitFor does, without touching the media: false when `limit`
+    // passed first.
+    bool waitBriefly(const std::function<bool()> &done, std::chrono::milliseconds limit);
+    void chooseTrack(MediaTracks &tracks, const char *property, int id);
     void observeProperties();
     void loadAndWait(const QString &fileName);
     void forgetMedia();
@@ -181,4 +205,12 @@ private:
     bool atEnd() const { return m_eof || m_seekedToEnd; }
     VideoSize m_videoSize;
     float m_volume = 1.0f;
+    double m_speed = 1.0;
+    MediaTracks m_audioTracks;
+    MediaTracks m_subtitleTracks;
+    // Track choices sent but not yet answered: until then a track list mpv
+    // read before would undo the choice shown.
+    int m_tracksPending = 0;
+    // Sees every event while addSubtitleFile() waits for its answers.
+    std::function<void(const mpv_event &)> m_eventWatch;
 };

@@ -18,6 +18,10 @@ constexpr std::uint64_t kReplyTag = std::uint64_t(1) << 62;
 constexpr std::uint64_t kPauseTag = kReplyTag | 1;
 constexpr std::uint64_t kSeekTag = kReplyTag | 2;
 constexpr std::uint64_t kOtherTag = kReplyTag | 3;
+constexpr std::uint64_t kTrackTag = kReplyTag | 4;     // a choice of track
+constexpr std::uint64_t kSubAddTag = kReplyTag | 5;    // loading a subtitle file
+constexpr std::uint64_t kTrackListTag = kReplyTag | 6; // reading the track list
+constexpr std::uint64_t kTextReadTag = kReplyTag | 7;  // mpvPropertyText()
 // The requests of one open() carry bit 61 (kOpenTag in MpvOpen.cpp).
 
 // The text with its first letter in upper case, for mpv's error strings.
@@ -29,5 +33,8 @@ double EventDouble(const mpv_event &event);
 const mpv_node *MapValue(const mpv_node &map, const char *key);
 // The picture size as shown, from the selected video track.
 VideoSize TrackVideoSize(const mpv_node &track);
+// The audio and subtitle tracks of mpv's "track-list"; nothing for anything
+// that is not a list.
+void ReadTrackList(const mpv_node &list, MediaTracks &audio, MediaTracks &subtitles);
 
 } // namespace MpvEngineInternal

@@ -133,7 +133,8 @@ enum OpenRequest : std::uint64_t {
     ReadWidth,
     ReadHeight,
     ReadSeekable,
-    ReadFileSize
+    ReadFileSize,
+    ReadTracks
 };
 constexpr std::uint64_t kOpenTag = std::uint64_t(1) << 61;
 constexpr std::uint64_t kOpenRequestMask = 0xff;
@@ -169,6 +170,8 @@ struct MpvEngine::OpenWait {
     bool seekable = false;
     bool hasFileSize = false;
     VideoSize trackSize;
+    MediaTracks audio;
+    MediaTracks subtitles;
     double width = 0;
     double height = 0;
 
@@ -235,6 +238,11 @@ void MpvEngine::handleOpenEvent(const mpv_event &event, OpenWait &wait) {
             if (Answered(event, MPV_FORMAT_NODE))
                 wait.trackSize = TrackVideoSize(*static_cast<const mpv_node *>(property->data));
             return;
+        case ReadTracks:
+            if (Answered(event, MPV_FORMAT_NODE))
+                ReadTrackList(*static_cast<const mpv_node *>(property->data), wait.audio,
+                              wait.subtitles);
+            return;
         case ReadWidth:
             wait.width = EventDouble(event);
             return;
@@ -259,6 +267,13 @@ void MpvEngine::open(const QString &fileName) {
     if (!m_options.nullOutputs && !m_viewReady)
         throw std::logic_error("MpvEngine::open() before the video view was initialised");
     start();
+    // mpv keeps a choice of track for the next file of the same layout; every
+    // entry starts with the tracks its file marks as default.
+    for (const char *property : {"aid", "sid"}) {
+        const char *automatic = "auto";
+        mpv_set_property_async(m_mpv, kOtherTag, property, MPV_FORMAT_STRING, &automatic);
+    }
+    m_tracksPending = 0;
     loadAndWait(fileName);
 }
 
@@ -363,7 +378,8 @@ void MpvEngine::loadAndWait(const QString &fileName) {
                           {ReadHeight, "height", MPV_FORMAT_DOUBLE},
                           {ReadTrack, "current-tracks/video", MPV_FORMAT_NODE},
                           {ReadSeekable, "seekable", MPV_FORMAT_FLAG},
-                          {ReadFileSize, "file-size", MPV_FORMAT_INT64}};
+                          {ReadFileSize, "file-size", MPV_FORMAT_INT64},
+                          {ReadTracks, "track-list", MPV_FORMAT_NODE}};
     for (const Read &read : reads) {
         if (mpv_get_property_async(m_mpv, OpenTag(wait.serial, read.request), read.name,
                                    read.format) >= 0)
@@ -384,5 +400,7 @@ void MpvEngine::loadAndWait(const QString &fileName) {
     m_lengthUnknown = !wait.hasDuration || (!wait.seekable && !wait.hasFileSize);
     m_duration = m_lengthUnknown ? 0 : wait.duration;
     m_videoSize = wait.trackSize.hasVideo() ? wait.trackSize : VideoSize{wait.width, wait.height};
+    m_audioTracks = wait.audio;
+    m_subtitleTracks = wait.subtitles;
     observeProperties();
 }

@@ -38,6 +38,12 @@ bool NodeFlag(const mpv_node *node) {
     return node && node->format == MPV_FORMAT_FLAG && node->u.flag;
 }
 
+QString NodeText(const mpv_node *node) {
+    if (!node || node->format != MPV_FORMAT_STRING || !node->u.string)
+        return {};
+    return QString::fromUtf8(node->u.string);
+}
+
 } // namespace
 
 // The picture size as shown, from the selected video track. At file-loaded
@@ -54,6 +60,31 @@ VideoSize TrackVideoSize(const mpv_node &track) {
     if (std::llround(NodeNumber(MapValue(track, "demux-rotation"))) % 180 == 90)
         std::swap(width, height);
     return {width, height};
+}
+
+void ReadTrackList(const mpv_node &list, MediaTracks &audio, MediaTracks &subtitles) {
+    audio.clear();
+    subtitles.clear();
+    if (list.format != MPV_FORMAT_NODE_ARRAY || !list.u.list)
+        return;
+    for (int i = 0; i < list.u.list->num; ++i) {
+        const mpv_node &node = list.u.list->values[i];
+        const QString type = NodeText(MapValue(node, "type"));
+        const double id = NodeNumber(MapValue(node, "id"));
+        if (id < 1 || id > 1e6)
+            continue;
+        MediaTrack track;
+        track.id = int(id);
+        track.language = NodeText(MapValue(node, "lang"));
+        track.title = NodeText(MapValue(node, "title"));
+        if (NodeFlag(MapValue(node, "external")))
+            track.externalFile = NodeText(MapValue(node, "external-filename"));
+        track.selected = NodeFlag(MapValue(node, "selected"));
+        if (type == QLatin1String("audio"))
+            audio << track;
+        else if (type == QLatin1String("sub"))
+            subtitles << track;
+    }
 }
 
 bool Answered(const mpv_event &event, mpv_format format) {
@@ -78,6 +109,7 @@ void MpvEngine::observeProperties() {
     mpv_observe_property(m_mpv, m_generation, "duration", MPV_FORMAT_DOUBLE);
     mpv_observe_property(m_mpv, m_generation, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, m_generation, "eof-reached", MPV_FORMAT_FLAG);
+    mpv_observe_property(m_mpv, m_generation, "track-list", MPV_FORMAT_NODE);
 }
 
 void MpvEngine::handlePropertyChange(const mpv_event &event) {
@@ -101,6 +133,10 @@ void MpvEngine::handlePropertyChange(const mpv_event &event) {
     } else if (std::strcmp(name, "pause") == 0) {
         if (isFlag && m_pausesPending == 0)
             m_paused = flag;
+    } else if (std::strcmp(name, "track-list") == 0) {
+        if (property->format == MPV_FORMAT_NODE && m_tracksPending == 0)
+            MpvEngineInternal::ReadTrackList(*static_cast<const mpv_node *>(property->data),
+                                             m_audioTracks, m_subtitleTracks);
     } else if (std::strcmp(name, "eof-reached") == 0) {
         if (isFlag && m_seeksPending == 0) {
             m_eof = flag;

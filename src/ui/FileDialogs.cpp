@@ -21,15 +21,15 @@ QStringList MasksOf(const QString &filter) {
 // Qt's dialogs split a filter's masks at blanks only; ours are separated by
 // ";" as the shown texts say. The dialog is built here so that it shows these
 // texts and still filters by every mask of the chosen one.
-void SetUpMediaDialog(QFileDialog &dialog) {
+void SetUpMediaDialog(QFileDialog &dialog, const QStringList &filters = MediaFileFilters()) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setNameFilters(MediaFileFilters());
+    dialog.setNameFilters(filters);
     auto apply = [&dialog](const QString &filter) {
         if (auto *model = dialog.findChild<QFileSystemModel *>())
             model->setNameFilters(MasksOf(filter));
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, apply);
-    apply(MediaFileFilters().constFirst());
+    apply(filters.constFirst());
 }
 
 class RealFileDialogs final : public FileDialogs {
@@ -62,6 +62,15 @@ public:
             return {};
         return dialog.selectedFiles().constFirst();
     }
+    QString chooseSubtitleFile(QWidget *parent) override {
+        QFileDialog dialog(parent);
+        dialog.setFileMode(QFileDialog::ExistingFile);
+        dialog.setWindowTitle(QStringLiteral("Загрузить субтитры"));
+        SetUpMediaDialog(dialog, SubtitleFileFilters());
+        if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+            return {};
+        return dialog.selectedFiles().constFirst();
+    }
 };
 
 FileDialogs *g_fileDialogs = nullptr;
@@ -87,6 +96,12 @@ QStringList MediaFileFilters() {
     };
 }
 
+QStringList SubtitleFileFilters() {
+    return {
+        QStringLiteral("Субтитры (*.srt;*.ass;*.ssa;*.vtt;*.sub)"),
+    };
+}
+
 void SetFileDialogs(FileDialogs *dialogs) {
     g_fileDialogs = dialogs;
 }
@@ -100,5 +115,9 @@ QStringList ChooseMediaFiles(QWidget *parent) {
 }
 QString ChooseMediaFile(QWidget *parent) {
     const QString file = Current().chooseFile(parent);
+    return FitsOneLine(file) ? file : QString();
+}
+QString ChooseSubtitleFile(QWidget *parent) {
+    const QString file = Current().chooseSubtitleFile(parent);
     return FitsOneLine(file) ? file : QString();
 }

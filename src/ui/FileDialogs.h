@@ -15,7 +15,13 @@ public:
     virtual QStringList chooseFiles(QWidget *parent) = 0;
     // One file; empty when the user cancels.
     virtual QString chooseFile(QWidget *parent) = 0;
+    // One subtitle file (SubtitleFileFilters); empty when the user cancels.
+    // Scripted dialogs answer it as chooseFile.
+    virtual QString chooseSubtitleFile(QWidget *parent) { return chooseFile(parent); }
 };
+
+// The filter list of the subtitle dialog.
+QStringList SubtitleFileFilters();
 
 // Installs the dialogs in use (not owned); nullptr restores the real ones.
 void SetFileDialogs(FileDialogs *dialogs);
@@ -24,3 +30,4 @@ void SetFileDialogs(FileDialogs *dialogs);
 // one as a cancel): the playlist file could not hold them.
 QStringList ChooseMediaFiles(QWidget *parent);
 QString ChooseMediaFile(QWidget *parent);
+QString ChooseSubtitleFile(QWidget *parent);

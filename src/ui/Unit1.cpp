@@ -1,8 +1,9 @@
 // The main window: its controls, their binding to the shared state, the
 // buttons' handlers, the command keys and drops. Its frame and full screen
-// are in Unit1Frame.cpp. It stays a little over 500 lines: buildControls is
-// the window's whole layout in one place, as a form designer keeps it, and
-// the handlers sit beside the controls they serve.
+// are in Unit1Frame.cpp, the menu on the video in VideoMenu.cpp. It stays
+// one file: buildControls is the window's whole layout in one place, as a
+// form designer keeps it, and the handlers sit beside the controls they
+// serve.
 #include "ui/Unit1.h"
 
 #include "engine/MediaEngine.h"
@@ -19,10 +20,12 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
+#include "ui/VideoMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QCoreApplication>
 #include <QDropEvent>
 #include <QFrame>
@@ -220,6 +223,8 @@ void TForm1::buildControls() {
     hide = new QTimer(this);
     hide->setObjectName(QStringLiteral("hide"));
     hide->setInterval(5000);
+
+    videoMenu = new VideoMenu(m_player, this);
 }
 
 void TForm1::bindState() {
@@ -271,7 +276,11 @@ void TForm1::bindState() {
     });
     Timer1->start();
     Timer2->start();
-    connect(hide, &QTimer::timeout, this, [this] { RunHandler([this] { hideTimer(); }); });
+    // The bars stay while the menu on the video is open.
+    connect(hide, &QTimer::timeout, this, [this] {
+        if (!videoMenu->isVisible())
+            RunHandler([this] { hideTimer(); });
+    });
     setMouseTracking(true);
     ToolBar1->installEventFilter(this);
 
@@ -317,6 +326,39 @@ void TForm1::addCommandKeys() {
     step(Qt::Key_Down, [this] { stepVolume(-kVolumeStepPercent); });
     // Back to the start at once, whatever place the entry resumed at.
     step(Qt::Key_Home, [this] { RunHandler([this] { m_player.GoToStart(); }); });
+    // The menu on the video, from the keyboard.
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this, &TForm1::openVideoMenuByKey);
+    }
+}
+
+void TForm1::openVideoMenu(QPoint globalPos) {
+    if (Responsive::Running())
+        return;
+    videoMenu->openAt(globalPos);
+}
+
+void TForm1::openVideoMenuByKey() {
+    // At the middle of the video area, as the pointer may be anywhere.
+    openVideoMenu(Rectangle2->mapToGlobal(Rectangle2->rect().center()));
+}
+
+void TForm1::contextMenuEvent(QContextMenuEvent *event) {
+    if (event->reason() == QContextMenuEvent::Mouse) {
+        // The video area only: not the position strip nor the tool bar.
+        const QPoint inVideo = Rectangle2->mapFromGlobal(event->globalPos());
+        if (!Rectangle2->rect().contains(inVideo)) {
+            event->ignore();
+            return;
+        }
+        openVideoMenu(event->globalPos());
+    } else {
+        openVideoMenuByKey();
+    }
+    event->accept();
 }
 
 void TForm1::seekBy(int seconds) {
@@ -340,6 +382,10 @@ void TForm1::keepKeyboardFocus() {
     // The tick gives the focus back to the play button, so that a click on a
     // bar leaves the keys where they were; a control reached with Tab keeps
     // it, or the keyboard could never get past the play button.
+    // An open menu keeps the keyboard: taking the focus back to the play
+    // button would have a screen reader announce it over every entry.
+    if (QApplication::activePopupWidget())
+        return;
     QWidget *focus = focusWidget();
     if (focus && focus == m_tabbedTo && focus->isVisible() && focus->isEnabled())
         return;

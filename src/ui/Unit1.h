@@ -18,6 +18,7 @@ class QCheckBox;
 class QLabel;
 class QTimer;
 class QFrame;
+class VideoMenu;
 
 // The main player window: video area, position strip and tool bar. Closing
 // it ends the program.
@@ -113,6 +114,12 @@ public:
     void hideTimer();
     void FormMouseMove(QPoint pos);
 
+    // The menu on the video: a right click on the video area, Shift+F10 or
+    // the Menu key. While it is open the full-screen bars do not hide.
+    VideoMenu *videoMenu;
+    void openVideoMenu(QPoint globalPos);
+    void openVideoMenuByKey();
+
 protected:
     void showEvent(QShowEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -126,6 +133,7 @@ protected:
     // command plays a file; the playlist stays as it is.
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void buildControls();

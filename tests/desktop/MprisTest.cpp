@@ -357,6 +357,29 @@ TEST_F(MprisBus, ChangesAreAnnouncedOnTheBus) {
     ASSERT_TRUE(changes.waitFor("PlaybackStatus", "Paused"));
 }
 
+TEST_F(MprisBus, RateIsTheSpeedThePlayerPlaysAt) {
+    EXPECT_DOUBLE_EQ(bus.property("MinimumRate").toDouble(), 0.5);
+    EXPECT_DOUBLE_EQ(bus.property("MaximumRate").toDouble(), 2.0);
+    ChangeRecorder changes(bus.connection());
+    const struct {
+        double set;
+        double reads; // what the engine plays at afterwards
+    } cases[] = {
+        {1.5, 1.5},  {9.0, 2.0},
+        {0.1, 0.5},  {0.0, 0.5}, // a pause is not a speed: nothing changes
+        {-1.0, 0.5}, {1.25, 1.25},
+    };
+    for (const auto &c : cases) {
+        EXPECT_TRUE(bus.setProperty("Rate", c.set)) << c.set;
+        EXPECT_DOUBLE_EQ(engine().speed(), c.reads) << c.set;
+        EXPECT_DOUBLE_EQ(bus.property("Rate").toDouble(), c.reads) << c.set;
+    }
+    ASSERT_TRUE(changes.waitFor("Rate", 1.25));
+    // A speed chosen in the menu on the video reads the same.
+    engine().setSpeed(0.75);
+    EXPECT_DOUBLE_EQ(bus.property("Rate").toDouble(), 0.75);
+}
+
 TEST_F(MprisBus, TheRootInterfaceDescribesTheApplication) {
     EXPECT_EQ(bus.property("Identity", kMprisRootInterface).toString(), "Velpa Player");
     EXPECT_EQ(bus.property("DesktopEntry", kMprisRootInterface).toString(), "velpa-player");

@@ -244,6 +244,26 @@ class PlaylistWindow(WaylandTest):
                 self.assertEqual(values[(section, key)], str(value), f"{section}/{key}")
 
 
+class VideoMenu(WaylandTest):
+    def test_the_keys_open_the_menu_on_the_video_and_escape_closes_it(self):
+        p = self.start([media("film.mp4")])
+        wait_until(lambda: self.shot().colourful() > 20000, "the film plays")
+        p.wait_playing()
+        p.media_control("Pause")  # from now on the screen stands still
+        framed = self.steady_shot("the paused film")
+        for key in ("shift+F10", "Menu"):
+            with self.subTest(key=key):
+                p.key(key)
+                opened = self.steady_shot("the menu", unlike=framed, least=2000)
+                opened.keep("wayland-menu-" + key.replace("+", "-"))
+                p.key("Escape")
+                closed = self.steady_shot("the menu gone", unlike=opened, least=2000)
+                self.assertLess(closed.differs_from(framed), 2000,
+                                "the window looks as it did before the menu")
+        self.assertTrue(p.running())
+        p.quit()
+
+
 class IdleInhibit(WaylandTest):
     def setUp(self):
         super().setUp()

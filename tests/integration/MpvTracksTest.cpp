@@ -1,0 +1,198 @@
+// The engine's audio and subtitle tracks, subtitle files and speed, on films
+// made with ffmpeg (tests/CMakeLists.txt), checked against what mpv itself
+// plays.
+#include "engine/MpvEngine.h"
+#include "integration/IntegrationSupport.h"
+#include "runtime/Errors.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <cmath>
+#include <gtest/gtest.h>
+#include <limits>
+#include <sys/stat.h>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+std::string Text(const QString &text) {
+    return text.toStdString();
+}
+
+QString TrackMedia(const QString &name) {
+    return MediaFile(QStringLiteral("tracks/") + name);
+}
+
+// A track as "id lang/title/file*", the chosen one marked with "*".
+QStringList Described(const MediaTracks &tracks) {
+    QStringList lines;
+    for (const MediaTrack &t : tracks)
+        lines << QStringLiteral("%1 %2/%3/%4%5")
+                     .arg(t.id)
+                     .arg(t.language, t.title, QFileInfo(t.externalFile).fileName(),
+                          t.selected ? QStringLiteral("*") : QString());
+    return lines;
+}
+
+class MpvTracksTest : public ::testing::Test {
+protected:
+    MpvEngine engine{MpvEngine::Options{.nullOutputs = true}};
+
+    // What mpv plays, once it has caught up with the engine's requests.
+    bool MpvReads(const char *property, const QString &expected) {
+        return WaitUntil([&] { return engine.mpvPropertyText(property) == expected; }, 5s);
+    }
+};
+
+TEST_F(MpvTracksTest, AudioTracksCarryTheirNamesAndTheChoiceIsWhatPlays) {
+    engine.open(TrackMedia(QStringLiteral("dub.mkv")));
+    EXPECT_EQ(Described(engine.audioTracks()).join(u'|'),
+              QStringLiteral("1 rus/Дубляж/*|2 eng/Original/"));
+    EXPECT_TRUE(engine.subtitleTracks().isEmpty());
+    EXPECT_TRUE(MpvReads("aid", QStringLiteral("1")));
+
+    engine.setAudioTrack(2);
+    EXPECT_EQ(Described(engine.audioTracks()).join(u'|'),
+              QStringLiteral("1 rus/Дубляж/|2 eng/Original/*"));
+    EXPECT_TRUE(MpvReads("aid", QStringLiteral("2")));
+    // mpv's own list, once it comes, says the same.
+    ProcessEventsFor(300ms);
+    EXPECT_TRUE(engine.audioTracks().value(1).selected);
+
+    // A track the film does not have changes nothing.
+    engine.setAudioTrack(7);
+    engine.setAudioTrack(-1);
+    EXPECT_TRUE(MpvReads("aid", QStringLiteral("2")));
+
+    // The next start of a film begins with its own default track, not the
+    // last choice (mpv would carry it over to a film of the same layout).
+    engine.open(TrackMedia(QStringLiteral("dub.mkv")));
+    EXPECT_TRUE(MpvReads("aid", QStringLiteral("1")));
+    EXPECT_TRUE(engine.audioTracks().value(0).selected);
+}
+
+TEST_F(MpvTracksTest, SubtitleTracksSwitchAndTurnOff) {
+    engine.open(TrackMedia(QStringLiteral("subtitled.mkv")));
+    const MediaTracks tracks = engine.subtitleTracks();
+    ASSERT_EQ(tracks.size(), 2);
+    EXPECT_EQ(Text(tracks[0].language), "rus");
+    EXPECT_EQ(Text(tracks[1].language + u'/' + tracks[1].title), "eng/English");
+
+    engine.setSubtitleTrack(2);
+    EXPECT_TRUE(MpvReads("sid", QStringLiteral("2")));
+    EXPECT_TRUE(engine.subtitleTracks().value(1).selected);
+
+    engine.setSubtitleTrack(0);
+    EXPECT_TRUE(MpvReads("sid", QStringLiteral("no")));
+    for (const MediaTrack &t : engine.subtitleTracks())
+        EXPECT_FALSE(t.selected) << t.id;
+
+    // Off is not carried over to the next film either.
+    engine.open(TrackMedia(QStringLiteral("subtitled.mkv")));
+    EXPECT_FALSE(MpvReads("sid", QStringLiteral("no")));
+}
+
+TEST_F(MpvTracksTest, SubtitleFileWithTheFilmsNameBesideItIsShown) {
+    engine.open(TrackMedia(QStringLiteral("beside.mp4")));
+    EXPECT_EQ(Described(engine.subtitleTracks()).join(u'|'),
+              QStringLiteral("1 /beside.srt/beside.srt*"));
+    EXPECT_TRUE(MpvReads("sid", QStringLiteral("1")));
+}
+
+TEST_F(MpvTracksTest, SubtitleFileFromElsewhereIsLoadedAndChosen) {
+    engine.open(TrackMedia(QStringLiteral("subtitled.mkv")));
+    const int id = engine.addSubtitleFile(TrackMedia(QStringLiteral("elsewhere/other.vtt")));
+    EXPECT_EQ(id, 3);
+    EXPECT_TRUE(MpvReads("sid", QStringLiteral("3")));
+    const MediaTracks tracks = engine.subtitleTracks();
+    ASSERT_EQ(tracks.size(), 3);
+    EXPECT_TRUE(tracks[2].selected);
+    EXPECT_EQ(Text(QFileInfo(tracks[2].externalFile).fileName()), "other.vtt");
+    // The film's own tracks are still there to go back to.
+    engine.setSubtitleTrack(1);
+    EXPECT_TRUE(MpvReads("sid", QStringLiteral("1")));
+}
+
+TEST_F(MpvTracksTest, WhatIsNoSubtitleFileIsRefusedAndPlaybackGoesOn) {
+    const QString home = TestHome();
+    const QString big = home + QStringLiteral("/big.srt");
+    {
+        QFile file(big);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(MpvEngine::kSubtitleFileLimit + 1)); // sparse
+    }
+    const QString fifo = home + QStringLiteral("/pipe.srt");
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString garbage = home + QStringLiteral("/garbage.srt");
+    ASSERT_TRUE(QFile::copy(MediaFile(QStringLiteral("corrupt.mp4")), garbage));
+
+    engine.open(TrackMedia(QStringLiteral("subtitled.mkv")));
+    engine.setSubtitleTrack(2);
+    const QString cases[] = {
+        home + QStringLiteral("/missing.srt"),
+        home, // a folder
+        fifo,
+        big,
+        garbage,
+        MediaFile(QStringLiteral("tone.wav")), // media without subtitles
+        QString(),
+    };
+    for (const QString &path : cases) {
+        SCOPED_TRACE(Text(path));
+        try {
+            engine.addSubtitleFile(path);
+            ADD_FAILURE() << "accepted";
+        } catch (const AppError &error) {
+            EXPECT_TRUE(error.message().startsWith(QStringLiteral("Не удалось загрузить субтитры")))
+                << Text(error.message());
+        }
+        EXPECT_EQ(engine.subtitleTracks().size(), 2);
+        EXPECT_TRUE(MpvReads("sid", QStringLiteral("2")));
+        EXPECT_EQ(engine.state(), MediaState::Playing);
+    }
+    // Without media there is nothing to add to.
+    engine.clear();
+    EXPECT_EQ(engine.addSubtitleFile(TrackMedia(QStringLiteral("beside.srt"))), 0);
+}
+
+TEST_F(MpvTracksTest, SpeedIsHeldBetweenHalfAndTwiceWithThePitchKept) {
+    engine.open(TrackMedia(QStringLiteral("dub.mkv")));
+    EXPECT_EQ(engine.speed(), 1.0);
+    EXPECT_TRUE(MpvReads("audio-pitch-correction", QStringLiteral("yes")));
+    const struct {
+        double asked;
+        double kept;
+    } cases[] = {
+        {1.5, 1.5},
+        {9.0, 2.0},
+        {0.1, 0.5},
+        {-3.0, 0.5},
+        {std::numeric_limits<double>::quiet_NaN(), 0.5},
+        {std::numeric_limits<double>::infinity(), 0.5},
+        {0.75, 0.75},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.asked);
+        engine.setSpeed(c.asked);
+        EXPECT_EQ(engine.speed(), c.kept);
+        EXPECT_TRUE(MpvReads("speed", QString::number(c.kept, 'f', 6)));
+    }
+    // The speed stays for the next film, as the volume does.
+    engine.open(TrackMedia(QStringLiteral("subtitled.mkv")));
+    EXPECT_TRUE(MpvReads("speed", QStringLiteral("0.750000")));
+}
+
+TEST_F(MpvTracksTest, NothingLoadedHasNoTracks) {
+    engine.open(TrackMedia(QStringLiteral("dub.mkv")));
+    engine.clear();
+    EXPECT_TRUE(engine.audioTracks().isEmpty());
+    EXPECT_TRUE(engine.subtitleTracks().isEmpty());
+    engine.setAudioTrack(1);
+    engine.setSubtitleTrack(0);
+    EXPECT_FALSE(engine.hasMedia());
+}
+
+} // namespace
