@@ -96,18 +96,13 @@ TEST(ResumeFlow, TrackSpeedAndPlaceSurviveARestart) {
     if (!MakeDubbedFilm(film))
         GTEST_SKIP() << "ffmpeg could not make the film";
     const QString placesPath = TestHome() + "/state/places";
-    // The engine's tracks and speed come with its menu; without them the
-    // place alone is checked, and the test says it was cut short.
-    bool tracks = false;
     {
         PlayerRun first(film, placesPath);
         ASSERT_TRUE(first.engine.hasMedia()) << dialogs.shown.join(u'\n').toStdString();
-        tracks = first.engine.audioTracks().size() >= 2;
-        if (tracks) {
-            first.engine.setAudioTrack(2);
-            first.engine.setSpeed(1.5);
-            ASSERT_TRUE(WaitUntil([&] { return ChosenAudio(first.engine) == 2; }, 10s));
-        }
+        ASSERT_EQ(first.engine.audioTracks().size(), 2);
+        first.engine.setAudioTrack(2);
+        first.engine.setSpeed(1.5);
+        ASSERT_TRUE(WaitUntil([&] { return ChosenAudio(first.engine) == 2; }, 10s));
         first.state.bar.setValue(float(Seconds(70))); // a user's seek
         ASSERT_TRUE(WaitUntil([&] { return first.engine.currentTime() >= Seconds(70); }, 10s));
         RunHandler([&] { first.player.LeaveAtExit(); });
@@ -118,10 +113,11 @@ TEST(ResumeFlow, TrackSpeedAndPlaceSurviveARestart) {
     EXPECT_LT(second.engine.currentTime(), Seconds(80));
     EXPECT_EQ(second.state.clock().left(5), "00:01") << second.state.clock().toStdString();
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
-    if (!tracks)
-        GTEST_SKIP() << "the engine does not list audio tracks yet: place checked, tracks not";
     EXPECT_TRUE(WaitUntil([&] { return ChosenAudio(second.engine) == 2; }, 10s));
     EXPECT_TRUE(WaitUntil([&] { return std::abs(second.engine.speed() - 1.5) < 1e-6; }, 10s));
+    // What mpv itself plays, not the engine's copy.
+    EXPECT_EQ(second.engine.mpvPropertyText("aid"), "2");
+    EXPECT_EQ(second.engine.mpvPropertyText("speed").toDouble(), 1.5);
 }
 
 } // namespace
