@@ -7,7 +7,7 @@ import os
 import re
 import subprocess
 
-from realx import (PLAYLIST, SETTINGS, MediaServer, PlayerTest, run, settings_text, settle,
+from realx import (MAIN_TITLE, PLAYLIST, SETTINGS, MediaServer, PlayerTest, run, settings_text, settle,
                    silence, wait_until, xdo)
 
 LENGTH = 100  # seconds, every film and sound here
@@ -37,8 +37,8 @@ class SeekTip(PlayerTest):
         self.documents({SETTINGS: settings_text(Form={"Top": 60, "Left": 60}),
                         PLAYLIST: (entry + "\n").encode()})
         p = self.start()
-        p.main.key("space")
-        wait_until(lambda: re.search(r"\d\d:\d\d:\d\d", p.main.title()), "the entry plays")
+        p.main.key("Return")  # the focused play button starts the entry
+        wait_until(lambda: p.main.title().strip() != MAIN_TITLE, "the entry plays")
         return p
 
     def bar_point(self, p, fraction):
