@@ -254,18 +254,43 @@ private:
         int64_t videoTrack = 0;
         if (mpv_get_property(m_mpv, "vid", MPV_FORMAT_INT64, &videoTrack) < 0 || videoTrack <= 0)
             return false;
-        bool restarted = false;
-        if (!await([&restarted](const mpv_event &e) {
-                if (e.event_id == MPV_EVENT_PLAYBACK_RESTART)
-                    restarted = true;
-                return restarted || e.event_id == MPV_EVENT_END_FILE;
-            }) ||
-            !restarted) {
+        // The opening's own frame is taken, so that libmpv goes on at once.
+        if (!awaitFrame() || render(QSize(16, 16)).isNull()) {
             m_loaded.clear();
             return false;
         }
         m_loadedHasVideo = true;
         return true;
+    }
+
+    // Waits for a new frame from the renderer; false when the file ended or
+    // none came in time. libmpv holds the frame until it is rendered, and
+    // tells that the seek is done only then: the frame is the sign to wait
+    // for, not the seek's end.
+    bool awaitFrame() {
+        m_frameReady = false;
+        bool ended = false;
+        const bool came = await([this, &ended](const mpv_event &e) {
+            if (e.event_id == MPV_EVENT_END_FILE)
+                ended = true;
+            return ended || m_frameReady;
+        });
+        return came && !ended && m_frameReady;
+    }
+
+    QImage render(QSize size) {
+        QImage image(size, QImage::Format_RGBX8888);
+        int wh[2] = {size.width(), size.height()};
+        size_t stride = size_t(image.bytesPerLine());
+        char format[] = "rgb0";
+        mpv_render_param params[] = {
+            {MPV_RENDER_PARAM_SW_SIZE, wh},        {MPV_RENDER_PARAM_SW_FORMAT, format},
+            {MPV_RENDER_PARAM_SW_STRIDE, &stride}, {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
+            {MPV_RENDER_PARAM_INVALID, nullptr},
+        };
+        if (mpv_render_context_render(m_render, params) < 0)
+            return {};
+        return image;
     }
 
     QImage picture(const Request &r) {
@@ -285,33 +310,11 @@ private:
         mpv_render_context_update(m_render);
         while (mpv_wait_event(m_mpv, 0)->event_id != MPV_EVENT_NONE) {
         }
-        m_frameReady = false;
         const QByteArray at = QByteArray::number(std::max(0.0, r.seconds), 'f', 3);
         const char *args[] = {"seek", at.constData(), "absolute+keyframes", nullptr};
-        if (mpv_command(m_mpv, args) < 0)
+        if (mpv_command(m_mpv, args) < 0 || !awaitFrame())
             return {};
-        bool restarted = false;
-        const bool shown = await([this, &restarted](const mpv_event &e) {
-            if (e.event_id == MPV_EVENT_PLAYBACK_RESTART)
-                restarted = true;
-            if (e.event_id == MPV_EVENT_END_FILE)
-                return true;
-            return restarted && m_frameReady;
-        });
-        if (!shown || !restarted || !m_frameReady)
-            return {};
-        QImage image(r.size, QImage::Format_RGBX8888);
-        int size[2] = {r.size.width(), r.size.height()};
-        size_t stride = size_t(image.bytesPerLine());
-        char format[] = "rgb0";
-        mpv_render_param params[] = {
-            {MPV_RENDER_PARAM_SW_SIZE, size},      {MPV_RENDER_PARAM_SW_FORMAT, format},
-            {MPV_RENDER_PARAM_SW_STRIDE, &stride}, {MPV_RENDER_PARAM_SW_POINTER, image.bits()},
-            {MPV_RENDER_PARAM_INVALID, nullptr},
-        };
-        if (mpv_render_context_render(m_render, params) < 0)
-            return {};
-        return image;
+        return render(r.size);
     }
 
     std::shared_ptr<Shared> m_shared;
