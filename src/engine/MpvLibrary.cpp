@@ -23,6 +23,7 @@ QByteArray LibraryName() {
     X(mpv_command_async)                                                                           \
     X(mpv_create)                                                                                  \
     X(mpv_error_string)                                                                            \
+    X(mpv_free)                                                                                    \
     X(mpv_get_property)                                                                            \
     X(mpv_get_property_async)                                                                      \
     X(mpv_initialize)                                                                              \
@@ -107,6 +108,9 @@ mpv_handle *mpv_create(void) {
 }
 const char *mpv_error_string(int error) {
     return Loaded().mpv_error_string(error);
+}
+void mpv_free(void *data) {
+    Loaded().mpv_free(data);
 }
 int mpv_get_property(mpv_handle *ctx, const char *name, mpv_format format, void *data) {
     return Loaded().mpv_get_property(ctx, name, format, data);

@@ -78,8 +78,10 @@ public:
     explicit Worker(std::shared_ptr<MpvThumbnailer::Shared> shared) : m_shared(std::move(shared)) {}
 
     void run() {
-        while (std::optional<Request> next = take())
+        while (std::optional<Request> next = take()) {
             m_shared->deliver(*next, picture(*next));
+            settle();
+        }
         close();
         g_liveWorkers.fetch_sub(1);
     }
@@ -138,6 +140,10 @@ private:
             {"hwdec", "no"},
             {"cache", "no"},
             {"resume-playback", "no"},
+            // Nothing but the file itself is opened: no other files it names.
+            {"ordered-chapters", "no"},
+            {"access-references", "no"},
+            {"load-unsafe-playlists", "no"},
             {"save-position-on-quit", "no"},
             {"vd-lavc-skiploopfilter", "all"},
             {"vd-lavc-fast", "yes"},
@@ -201,12 +207,11 @@ private:
     template <class Done> bool await(Done done) {
         const auto deadline = Clock::now() + kStepLimit;
         for (;;) {
+            // What is waiting already is looked at first: events left in the
+            // queue by the step before wake nobody.
             bool frame = false;
             {
-                std::unique_lock lock(m_shared->mutex);
-                m_shared->wake.wait_until(lock, deadline, [this] {
-                    return m_shared->stop || m_shared->mpvWoke || m_shared->frameWoke;
-                });
+                std::lock_guard lock(m_shared->mutex);
                 if (m_shared->stop)
                     return false;
                 m_shared->mpvWoke = false;
@@ -223,7 +228,10 @@ private:
             }
             if (done(mpv_event{MPV_EVENT_NONE, 0, 0, nullptr}))
                 return true;
-            if (Clock::now() >= deadline)
+            std::unique_lock lock(m_shared->mutex);
+            if (!m_shared->wake.wait_until(lock, deadline, [this] {
+                    return m_shared->stop || m_shared->mpvWoke || m_shared->frameWoke;
+                }))
                 return false;
         }
     }
@@ -251,6 +259,14 @@ private:
             !loaded)
             return false;
         m_loaded = file;
+        // A playlist would have opened something else in its place.
+        char *path = nullptr;
+        const bool same = mpv_get_property(m_mpv, "path", MPV_FORMAT_STRING, &path) >= 0 && path &&
+                          QFile::decodeName(path) == file;
+        if (path)
+            mpv_free(path);
+        if (!same)
+            return false;
         int64_t videoTrack = 0;
         if (mpv_get_property(m_mpv, "vid", MPV_FORMAT_INT64, &videoTrack) < 0 || videoTrack <= 0)
             return false;
@@ -276,6 +292,21 @@ private:
             return ended || m_frameReady;
         });
         return came && !ended && m_frameReady;
+    }
+
+    // After a picture: libmpv finishes its seek once the frame was rendered;
+    // its end is awaited here, after the picture went out, so that nothing
+    // of this seek is taken for the next one's.
+    void settle() {
+        if (!m_restartOwed)
+            return;
+        m_restartOwed = false;
+        await([](const mpv_event &e) {
+            return e.event_id == MPV_EVENT_PLAYBACK_RESTART || e.event_id == MPV_EVENT_END_FILE;
+        });
+        if (m_frameReady)
+            render(QSize(16, 16));
+        m_frameReady = false;
     }
 
     QImage render(QSize size) {
@@ -312,7 +343,10 @@ private:
         }
         const QByteArray at = QByteArray::number(std::max(0.0, r.seconds), 'f', 3);
         const char *args[] = {"seek", at.constData(), "absolute+keyframes", nullptr};
-        if (mpv_command(m_mpv, args) < 0 || !awaitFrame())
+        if (mpv_command(m_mpv, args) < 0)
+            return {};
+        m_restartOwed = true;
+        if (!awaitFrame())
             return {};
         return render(r.size);
     }
@@ -323,6 +357,7 @@ private:
     QString m_loaded;
     bool m_loadedHasVideo = false;
     bool m_frameReady = false;
+    bool m_restartOwed = false; // a seek whose end has not come yet
     bool m_failedToStart = false;
 };
 

@@ -101,7 +101,11 @@ TEST_F(Thumbnailer, NoPictureFromWhatIsNotAVideoFile) {
     const QString dir = TestDocuments();
     const QString fifo = dir + "/pipe.mp4";
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A playlist dressed as a film names a real film: it is not opened.
+    const QString list = dir + "/list.mp4";
+    WriteBytes(list, "#EXTM3U\n" + QFile::encodeName(MediaFile("colours.mp4")) + "\n");
     const QString cases[] = {
+        list,
         dir + "/missing.mp4",
         MediaFile("corrupt.mp4"),
         MediaFile("tone.wav"),
