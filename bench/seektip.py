@@ -111,16 +111,22 @@ def session(probe, player, env, film, seconds, r):
             want = "red" if int(t // SEGMENT) % 2 == 0 else "blue"
             p.command("move %d %d" % (point(t), bar_y), "moved")
             t0 = time.monotonic()
+            seen, matches = None, 0
             while True:
                 tip = visible(p, TIP)
-                if tip:
+                # The tip where the pointer now is (centred on it, within
+                # the screen's left edge), its
+                # picture (160 x 90 under a 1 px border and a 3 px margin)
+                # of the wanted colour twice in a row.
+                if tip and abs(tip[0] - max(0, x + point(t) - tip[2] // 2)) <= 2:
                     tx, ty, tw, _ = tip
-                    # The picture: 160 x 90 under a 1 px border and 3 px margin.
-                    if colour(p.command("pixel %d %d" % (tx + tw // 2, ty + 4 + 45),
-                                        "pixel")) == want:
+                    seen = p.command("pixel %d %d" % (tx + tw // 2, ty + 4 + 45), "pixel")
+                    matches = matches + 1 if colour(seen) == want else 0
+                    if matches == 2:
                         break
                 if time.monotonic() - t0 > 10:
-                    raise RuntimeError("no picture at %.0f s" % t)
+                    raise RuntimeError("no %s picture at %.0f s (tip %s, seen %s)"
+                                       % (want, t, tip, seen))
             worst = max(worst, (time.monotonic() - t0) * 1000.0)
             p.wait(0.3)
         r["delay"] = worst

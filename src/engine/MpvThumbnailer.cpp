@@ -145,8 +145,15 @@ private:
             {"access-references", "no"},
             {"load-unsafe-playlists", "no"},
             {"save-position-on-quit", "no"},
+            // One picture at a time, soon: no decoding threads (they hold the
+            // first frame back until more follow), no reading ahead, a
+            // plain scaler.
+            {"vd-lavc-threads", "1"},
             {"vd-lavc-skiploopfilter", "all"},
             {"vd-lavc-fast", "yes"},
+            {"demuxer-readahead-secs", "0"},
+            {"sws-scaler", "fast-bilinear"},
+            {"zimg-scaler", "bilinear"},
         };
         for (const auto &[name, value] : kOptions)
             mpv_set_option_string(m_mpv, name, value);
@@ -346,9 +353,37 @@ private:
         if (mpv_command(m_mpv, args) < 0)
             return {};
         m_restartOwed = true;
-        if (!awaitFrame())
-            return {};
-        return render(r.size);
+        // Every frame offered until the seek ends is rendered, and the last
+        // one is the picture: a frame libmpv offers again from before the
+        // seek comes first, the seek's own is rendered before its end is
+        // told.
+        QImage image;
+        bool restarted = false;
+        bool ended = false;
+        m_frameReady = false;
+        while (!restarted) {
+            if (!await([this, &restarted, &ended](const mpv_event &e) {
+                    if (e.event_id == MPV_EVENT_PLAYBACK_RESTART)
+                        restarted = true;
+                    if (e.event_id == MPV_EVENT_END_FILE)
+                        ended = true;
+                    return restarted || ended || m_frameReady;
+                }) ||
+                ended)
+                return {};
+            if (m_frameReady) {
+                m_frameReady = false;
+                image = render(r.size);
+            }
+        }
+        m_restartOwed = false;
+        if (m_frameReady || image.isNull()) {
+            if (!m_frameReady && !awaitFrame())
+                return {};
+            m_frameReady = false;
+            image = render(r.size);
+        }
+        return image;
     }
 
     std::shared_ptr<Shared> m_shared;

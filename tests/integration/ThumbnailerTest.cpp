@@ -128,7 +128,6 @@ TEST_F(Thumbnailer, NoPictureFromWhatIsNotAVideoFile) {
 // The object goes at once, even with a request under way; its worker ends
 // on its own and answers nobody.
 TEST(ThumbnailerLife, DestroyedWhileAtWork) {
-    const int before = MpvThumbnailer::liveWorkers();
     for (int i = 0; i < 3; ++i) {
         auto thumbs = std::make_unique<MpvThumbnailer>();
         bool answered = false;
@@ -138,8 +137,9 @@ TEST(ThumbnailerLife, DestroyedWhileAtWork) {
         thumbs.reset();
         ProcessEventsFor(std::chrono::milliseconds(50));
     }
-    EXPECT_TRUE(WaitUntil([before] { return MpvThumbnailer::liveWorkers() == before; },
-                          std::chrono::seconds(30)));
+    // Every worker of the program ends, those of the tests before too.
+    EXPECT_TRUE(
+        WaitUntil([] { return MpvThumbnailer::liveWorkers() == 0; }, std::chrono::seconds(30)));
 }
 
 } // namespace
