@@ -127,10 +127,12 @@ void SeekTip::pointerAt(QPoint barPoint) {
         if (seconds != m_seconds) {
             m_seconds = seconds;
             const auto kept = m_pictures.find(qint64(seconds));
-            if (kept != m_pictures.end())
+            if (kept != m_pictures.end()) {
                 showPicture(kept->second);
-            else
-                m_helper->request(m_file, seconds, m_pictureSize);
+            } else {
+                // As many pixels as the screen shows in its place.
+                m_helper->request(m_file, seconds, m_pictureSize * m_bar->devicePixelRatioF());
+            }
         }
     }
     adjustSize();
@@ -179,5 +181,7 @@ void SeekTip::pictureReady(const QString &file, double seconds, const QImage &pi
 }
 
 void SeekTip::showPicture(const QImage &picture) {
-    m_picture->setPixmap(QPixmap::fromImage(picture));
+    QPixmap pixmap = QPixmap::fromImage(picture);
+    pixmap.setDevicePixelRatio(double(picture.width()) / m_pictureSize.width());
+    m_picture->setPixmap(pixmap);
 }
