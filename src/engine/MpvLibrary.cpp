@@ -75,8 +75,9 @@ const Library &Load() {
     return lib;
 }
 
-// Only the media engine calls libmpv, and it loads the library first; a call
-// that gets here without it is a programming error.
+// Only the media engine and the position bar's picture helper call libmpv,
+// and each loads the library first; a call that gets here without it is a
+// programming error.
 const Library &Loaded() {
     const Library &lib = Load();
     if (!lib.loaded) {

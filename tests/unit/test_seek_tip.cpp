@@ -53,12 +53,15 @@ protected:
     }
 
     // Opens a local file the way the user does, with the engine's answer.
+    // The file is gone once it plays, so that the tip's picture helper
+    // finds nothing to open and the real engine is never loaded here.
     void openFile(const QString &name, MediaTime duration, VideoSize size = {}) {
         files.file = TestDocuments() + "/" + name;
         WriteBytes(files.file, "x");
         engine.media[files.file] = {duration, size, {}};
         Form1->bOpen->click();
         ASSERT_EQ(engine.fileName(), files.file);
+        QFile::remove(files.file);
     }
 
     void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
