@@ -706,6 +706,8 @@ def main():
     if a.only is None:
         import stalls  # the main window's stalls (stalls.py)
         rows += stalls.rows(a.build, a.short)
+        import seektip  # the position bar's tip over a 1080p film (seektip.py)
+        rows += seektip.rows(a.build, a.short)
 
     width = max(len(r[0]) for r in rows) if rows else 0
     print()

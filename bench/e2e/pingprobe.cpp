@@ -29,6 +29,13 @@
 //                  "+" (ctrl+a, shift+Tab, F12, Return); prints "keyed"
 //   type TEXT      types TEXT (ASCII) key by key; prints "typed"
 //   wait MS        keeps pinging for MS milliseconds; prints "waited"
+//   move X Y       moves the pointer to X, Y in the target window (negative
+//                  counts from the right or bottom edge); prints
+//                  "moved=SX,SY", the point on the screen
+//   pixel X Y      prints "pixel=R,G,B", the screen's colour at X, Y
+//   visible TEXT   prints "visible=0xID X Y W H" for a viewable window of
+//                  the program whose title matches TEXT as "window" does,
+//                  or "visible=none"; it neither waits nor moves the focus
 //   quit           ends the program (SIGTERM) and itself
 //
 // A line "error=TEXT" and exit code 2 tell that something timed out.
@@ -247,6 +254,32 @@ void Click(int x, int y) {
     XSync(g_display, False);
 }
 
+std::pair<int, int> Move(int x, int y) {
+    XWindowAttributes a{};
+    XGetWindowAttributes(g_display, g_target, &a);
+    if (x < 0)
+        x += a.width;
+    if (y < 0)
+        y += a.height;
+    Window child = 0;
+    int sx = 0, sy = 0;
+    XTranslateCoordinates(g_display, g_target, g_root, x, y, &sx, &sy, &child);
+    XTestFakeMotionEvent(g_display, -1, sx, sy, 0);
+    XSync(g_display, False);
+    return {sx, sy};
+}
+
+std::string Pixel(int x, int y) {
+    XImage *image = XGetImage(g_display, g_root, x, y, 1, 1, AllPlanes, ZPixmap);
+    if (!image)
+        return "-1,-1,-1";
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    char text[64];
+    std::snprintf(text, sizeof text, "%lu,%lu,%lu", (p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+    return text;
+}
+
 void Key(KeySym sym, bool down) {
     const KeyCode code = XKeysymToKeycode(g_display, sym);
     if (!code)
@@ -414,6 +447,22 @@ int main(int argc, char **argv) {
             } else if (std::sscanf(command.c_str(), "wait %d", &x) == 1) {
                 Serve(Now() + x);
                 std::printf("waited\n");
+            } else if (std::sscanf(command.c_str(), "move %d %d", &x, &y) == 2) {
+                const auto [sx, sy] = Move(x, y);
+                std::printf("moved=%d,%d\n", sx, sy);
+            } else if (std::sscanf(command.c_str(), "pixel %d %d", &x, &y) == 2) {
+                std::printf("pixel=%s\n", Pixel(x, y).c_str());
+            } else if (command.rfind("visible ", 0) == 0) {
+                if (const Window w = FindWindow(command.substr(8))) {
+                    XWindowAttributes a{};
+                    XGetWindowAttributes(g_display, w, &a);
+                    Window child = 0;
+                    int sx = 0, sy = 0;
+                    XTranslateCoordinates(g_display, w, g_root, 0, 0, &sx, &sy, &child);
+                    std::printf("visible=0x%lx %d %d %d %d\n", w, sx, sy, a.width, a.height);
+                } else {
+                    std::printf("visible=none\n");
+                }
             } else if (command == "quit") {
                 quit = true;
             }

@@ -19,9 +19,12 @@ QByteArray LibraryName() {
 // The functions of libmpv that the player uses; every one of them has its
 // forwarder below.
 #define VELPA_MPV_FUNCTIONS(X)                                                                     \
+    X(mpv_command)                                                                                 \
     X(mpv_command_async)                                                                           \
     X(mpv_create)                                                                                  \
     X(mpv_error_string)                                                                            \
+    X(mpv_free)                                                                                    \
+    X(mpv_get_property)                                                                            \
     X(mpv_get_property_async)                                                                      \
     X(mpv_initialize)                                                                              \
     X(mpv_observe_property)                                                                        \
@@ -72,8 +75,9 @@ const Library &Load() {
     return lib;
 }
 
-// Only the media engine calls libmpv, and it loads the library first; a call
-// that gets here without it is a programming error.
+// Only the media engine and the position bar's picture helper call libmpv,
+// and each loads the library first; a call that gets here without it is a
+// programming error.
 const Library &Loaded() {
     const Library &lib = Load();
     if (!lib.loaded) {
@@ -94,6 +98,9 @@ bool LoadMpvLibrary(QString *error) {
 
 extern "C" {
 
+int mpv_command(mpv_handle *ctx, const char **args) {
+    return Loaded().mpv_command(ctx, args);
+}
 int mpv_command_async(mpv_handle *ctx, uint64_t reply_userdata, const char **args) {
     return Loaded().mpv_command_async(ctx, reply_userdata, args);
 }
@@ -102,6 +109,12 @@ mpv_handle *mpv_create(void) {
 }
 const char *mpv_error_string(int error) {
     return Loaded().mpv_error_string(error);
+}
+void mpv_free(void *data) {
+    Loaded().mpv_free(data);
+}
+int mpv_get_property(mpv_handle *ctx, const char *name, mpv_format format, void *data) {
+    return Loaded().mpv_get_property(ctx, name, format, data);
 }
 int mpv_get_property_async(mpv_handle *ctx, uint64_t reply_userdata, const char *name,
                            mpv_format format) {

@@ -4,6 +4,8 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QStyle>
+#include <QStyleOptionSlider>
 #include <algorithm>
 #include <cmath>
 
@@ -63,10 +65,34 @@ TrackBar::TrackBar(const QString &objectName, QWidget *parent) : QSlider(Qt::Hor
     setTracking(false);
     connect(this, &QSlider::valueChanged, this, [this](int v) {
         if (!m_syncing) {
-            m_value = v == kSteps ? m_max : float(double(v) / kSteps * double(m_max));
+            m_value = valueOfStep(v);
             emit userChanged(m_value);
         }
     });
+}
+
+float TrackBar::valueOfStep(int step) const {
+    return step == kSteps ? m_max : float(double(step) / kSteps * double(m_max));
+}
+
+float TrackBar::valueAt(QPoint point) const {
+    // The slider's own mapping: the thumb's centre goes to the point, within
+    // the groove less the thumb's length.
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    const QRect handle =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    const bool horizontal = orientation() == Qt::Horizontal;
+    const int length = horizontal ? handle.width() : handle.height();
+    const int start = horizontal ? groove.x() : groove.y();
+    const int end = (horizontal ? groove.right() : groove.bottom()) - length + 1;
+    const QPoint centre = handle.center() - handle.topLeft();
+    const int pos = horizontal ? point.x() - centre.x() : point.y() - centre.y();
+    const int step = QStyle::sliderValueFromPosition(minimum(), maximum(), pos - start, end - start,
+                                                     opt.upsideDown);
+    return valueOfStep(step);
 }
 
 void TrackBar::display(float max, float value) {

@@ -17,6 +17,10 @@ public:
     float max() const { return m_max; }
     // The value the bar shows, in its own range.
     float shownValue() const { return m_value; }
+    // The value the bar would take if the thumb were put at `point` (in the
+    // bar's own pixels), as a press that sets the thumb there or a drag of it
+    // there leaves it; points beyond the ends give the ends.
+    float valueAt(QPoint point) const;
 
     // What a screen reader is told of the value: a number a person would say
     // (a percent, seconds) and the words for it. Without them it hears the
@@ -35,6 +39,8 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    float valueOfStep(int step) const;
+
     float m_max = 1.0f;
     float m_value = 0.0f;
     bool m_syncing = false;

@@ -15,6 +15,7 @@
 #include "playback/Texts.h"
 #include "runtime/Responsive.h"
 #include "ui/FileDialogs.h"
+#include "ui/SeekTip.h"
 #include "ui/StyledButton.h"
 #include "ui/TrackBar.h"
 #include "ui/Unit2.h"
@@ -296,6 +297,21 @@ void TForm1::bindState() {
     bind(bNext, &TForm1::bNextClick);
     bind(bInfo, &TForm1::bInfoClick);
     bind(bExit, &TForm1::bExitClick);
+
+    // The tip over the position bar: the time under the pointer, with a
+    // picture for a local video. Links and sound alone show the time only.
+    new SeekTip(TrackBar1, [this] {
+        const MediaEngine &engine = m_player.engine();
+        SeekTip::Subject subject;
+        subject.timeKnown = engine.hasMedia() && !engine.lengthUnknown() && engine.duration() > 0;
+        const QString file = engine.fileName();
+        const VideoSize size = engine.videoSize();
+        if (subject.timeKnown && size.hasVideo() && !file.startsWith(QLatin1String("http:"))) {
+            subject.pictureFile = file;
+            subject.videoSize = QSize(size.w(), size.h());
+        }
+        return subject;
+    });
 }
 
 void TForm1::addCommandKeys() {
