@@ -248,12 +248,16 @@ void MpvEngine::handleEvent(const mpv_event &event) {
                           m_audioTracks, m_subtitleTracks);
         return;
     case MPV_EVENT_COMMAND_REPLY:
-        if (event.reply_userdata == kSeekTag && --m_seeksPending == 0 && event.error < 0)
+        if (event.reply_userdata == kSeekTag && --m_seeksPending == 0 && event.error < 0) {
             m_seekSettlesBy = {};
+            sendHeldTracks(); // a failed seek restarts nothing
+        }
         return;
     case MPV_EVENT_PLAYBACK_RESTART:
-        if (m_seeksPending == 0)
+        if (m_seeksPending == 0) {
             m_seekSettlesBy = {};
+            sendHeldTracks();
+        }
         return;
     case MPV_EVENT_END_FILE: {
         // With keep-open mpv normally holds the file at its end. If it drops
@@ -289,6 +293,9 @@ void MpvEngine::forgetMedia() {
     m_seekSettlesBy = {};
     m_audioTracks.clear();
     m_subtitleTracks.clear();
+    m_restarting = false;
+    m_heldAudio = -1;
+    m_heldSubtitle = -1;
 }
 
 void MpvEngine::request(std::uint64_t tag, std::initializer_list<const char *> args) {
@@ -363,6 +370,7 @@ void MpvEngine::seek(MediaTime position) {
         seconds = std::min(seconds, m_duration);
     const QByteArray target = QByteArray::number(seconds, 'f', 6);
     request(kSeekTag, {"seek", target.constData(), "absolute+exact"});
+    holdTracksUntilRestart();
     m_position = seconds;
     m_eof = false;
     m_seekedToEnd = m_duration > 0 && seconds >= m_duration;

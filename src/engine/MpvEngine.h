@@ -211,6 +211,19 @@ private:
     // Track choices sent but not yet answered: until then a track list mpv
     // read before would undo the choice shown.
     int m_tracksPending = 0;
+    // From a load or a seek until playback has started again. A track switch
+    // in that time makes mpv's demuxer refresh the stream while it seeks, and
+    // the seek then lands on the next key frame (up to a whole key-frame
+    // interval past its target); so a choice made then is held, the last one
+    // per kind, and sent once playback runs.
+    // Should mpv never say so, a choice is held no longer than a few seconds.
+    bool m_restarting = false;
+    std::chrono::steady_clock::time_point m_holdTracksUntil;
+    int m_heldAudio = -1;    // -1: nothing held
+    int m_heldSubtitle = -1; // -1: nothing held; 0: off
+    void holdTracksUntilRestart();
+    bool holdingTracks() const;
+    void sendHeldTracks();
     // Sees every event while addSubtitleFile() waits for its answers.
     std::function<void(const mpv_event &)> m_eventWatch;
 };

@@ -317,6 +317,8 @@ void MpvEngine::loadAndWait(const QString &fileName) {
     // Whatever mpv reported so far belongs to the media being replaced.
     drainEvents();
     forgetMedia();
+    // Playback starts once the file is loaded: a track choice waits for it.
+    holdTracksUntilRestart();
     if (fileName.isEmpty()) {
         request(kOtherTag, {"stop"});
         throw AppError(CannotPlay(fileName, QStringLiteral("No such file or directory")));

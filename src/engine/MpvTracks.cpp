@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mpv/client.h>
+#include <utility>
 
 using namespace std::chrono_literals;
 using namespace MpvEngineInternal;
@@ -43,6 +44,12 @@ MediaTracks MpvEngine::subtitleTracks() const {
 void MpvEngine::chooseTrack(MediaTracks &tracks, const char *property, int id) {
     if (!m_hasMedia || m_dropped || !m_mpv)
         return;
+    if (holdingTracks()) {
+        (&tracks == &m_audioTracks ? m_heldAudio : m_heldSubtitle) = id;
+        for (MediaTrack &t : tracks)
+            t.selected = t.id == id;
+        return;
+    }
     int rc = 0;
     if (id == 0) {
         const char *off = "no";
@@ -56,6 +63,25 @@ void MpvEngine::chooseTrack(MediaTracks &tracks, const char *property, int id) {
     ++m_tracksPending;
     for (MediaTrack &t : tracks)
         t.selected = t.id == id;
+}
+
+void MpvEngine::holdTracksUntilRestart() {
+    m_restarting = true;
+    m_holdTracksUntil = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+}
+
+bool MpvEngine::holdingTracks() const {
+    return m_restarting && std::chrono::steady_clock::now() < m_holdTracksUntil;
+}
+
+void MpvEngine::sendHeldTracks() {
+    m_restarting = false;
+    const int audio = std::exchange(m_heldAudio, -1);
+    const int subtitle = std::exchange(m_heldSubtitle, -1);
+    if (audio > 0)
+        chooseTrack(m_audioTracks, "aid", audio);
+    if (subtitle >= 0)
+        chooseTrack(m_subtitleTracks, "sid", subtitle);
 }
 
 void MpvEngine::setAudioTrack(int id) {

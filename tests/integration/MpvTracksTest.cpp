@@ -74,6 +74,27 @@ TEST_F(MpvTracksTest, AudioTracksCarryTheirNamesAndTheChoiceIsWhatPlays) {
     EXPECT_TRUE(engine.audioTracks().value(0).selected);
 }
 
+// A track chosen as a film starts, with a seek right after (a remembered
+// place): the seek lands where it was asked, not on the next key frame
+// (this film has one every 50 s), and the track is the one chosen.
+TEST_F(MpvTracksTest, ATrackChosenAtTheStartKeepsTheSeekThatFollows) {
+    for (const bool trackFirst : {true, false}) {
+        SCOPED_TRACE(trackFirst ? "track, then seek" : "seek, then track");
+        engine.open(TrackMedia(QStringLiteral("dub.mkv")));
+        engine.play();
+        if (trackFirst)
+            engine.setAudioTrack(2);
+        engine.seek(MediaTime(30) * 10'000'000);
+        if (!trackFirst)
+            engine.setAudioTrack(2);
+        EXPECT_TRUE(MpvReads("aid", QStringLiteral("2")));
+        ProcessEventsFor(500ms);
+        const double at = engine.mpvPropertyText("time-pos").toDouble();
+        EXPECT_GE(at, 29.9);
+        EXPECT_LT(at, 40.0);
+    }
+}
+
 TEST_F(MpvTracksTest, SubtitleTracksSwitchAndTurnOff) {
     engine.open(TrackMedia(QStringLiteral("subtitled.mkv")));
     const MediaTracks tracks = engine.subtitleTracks();

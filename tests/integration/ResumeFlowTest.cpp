@@ -116,7 +116,7 @@ TEST(ResumeFlow, TrackSpeedAndPlaceSurviveARestart) {
     EXPECT_TRUE(WaitUntil([&] { return ChosenAudio(second.engine) == 2; }, 10s));
     EXPECT_TRUE(WaitUntil([&] { return std::abs(second.engine.speed() - 1.5) < 1e-6; }, 10s));
     // What mpv itself plays, not the engine's copy.
-    EXPECT_EQ(second.engine.mpvPropertyText("aid"), "2");
+    EXPECT_TRUE(WaitUntil([&] { return second.engine.mpvPropertyText("aid") == "2"; }, 10s));
     EXPECT_EQ(second.engine.mpvPropertyText("speed").toDouble(), 1.5);
 }
 
