@@ -284,25 +284,44 @@ class Resume(ResumeTest):
             # a file whose owner may not write it.
             os.chmod(self.places, 0o400)
 
-        def shape():
-            if os.path.isdir(self.places):
-                return ("folder", sorted(os.listdir(self.places)))
-            info = os.stat(self.places)
-            return (stat.S_IMODE(info.st_mode), info.st_mtime_ns, self.places_text())
+        def immutable():
+            with open(self.places, "wb") as f:
+                f.write(kept)
+            os.chmod(self.places, 0o600)
+            # Kept even from the superuser, where the file system allows it.
+            if subprocess.run(["chattr", "+i", self.places], capture_output=True).returncode:
+                return False
 
-        for name, make in (("a folder", folder), ("a read-only file", read_only)):
+            def release():  # before the home goes, or it could not
+                subprocess.run(["chattr", "-i", self.places], capture_output=True)
+                shutil.rmtree(self.home, ignore_errors=True)
+            self.addCleanup(release)
+            return True
+
+        def shape():
+            """The file (or folder) as it is, and what lies beside it."""
+            beside = sorted(os.listdir(os.path.dirname(self.places)))
+            if os.path.isdir(self.places):
+                return (beside, sorted(os.listdir(self.places)))
+            info = os.stat(self.places)
+            return (beside, stat.S_IMODE(info.st_mode), info.st_mtime_ns, self.places_text())
+
+        shapes = (("a folder", folder), ("a read-only file", read_only),
+                  ("an immutable file", immutable))
+        for name, make in shapes:
             with self.subTest(shape=name):
                 # The film is the entry to restore again: the last run left the song.
                 self.documents({SETTINGS: settings_text(Form={"Top": 100, "Left": 100})})
                 shutil.rmtree(os.path.dirname(self.places), ignore_errors=True)
                 os.makedirs(os.path.dirname(self.places))
-                make()
+                if make() is False:
+                    continue  # chattr does not work here
                 before = shape()
                 p = self.run_player()
                 windows = {w.id for w in p.windows()}
                 self.play_first()
-                if make is read_only:
-                    self.assert_resumed_at(90, "a read-only file (it is still read)")
+                if make is not folder:
+                    self.assert_resumed_at(90, name + " (it is still read)")
                 else:
                     self.assertLess(self.position(), 10)
                 self.seek_to(70)
