@@ -87,6 +87,7 @@ class WaylandPlayer:
         os.makedirs(self.documents, exist_ok=True)
         env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "QT_QPA_PLATFORM")}
         # No X display to fall back to: the player runs on Wayland or not at all.
+        env.pop("XDG_STATE_HOME", None)  # the remembered places stay in the home
         env.update(HOME=home, QT_QPA_PLATFORM="wayland", LANG="C.UTF-8", LC_ALL="")
         self.log = open(os.path.join(home, "player.log"), "ab")
         self.process = subprocess.Popen([PLAYER, *args], env=env, stdout=self.log,
@@ -116,6 +117,16 @@ class WaylandPlayer:
         """Until the clock has moved the position bar: a pause at 0 would make
         the next press start the entry afresh."""
         wait_until(lambda: self.position() > 300_000, "the media play on")
+
+    def seek(self, microseconds):
+        """The media controls' SetPosition, for the entry that plays."""
+        out = dbus_call("org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+                        "org.freedesktop.DBus.Properties.Get",
+                        "string:org.mpris.MediaPlayer2.Player", "string:Metadata")
+        track = re.search(r'object path "([^"]+)"', out or "").group(1)
+        dbus_call("org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+                  "org.mpris.MediaPlayer2.Player.SetPosition", "objpath:" + track,
+                  f"int64:{microseconds}")
 
     def media_control(self, method):
         """The desktop's media controls: Play, Pause (the play/pause button)."""
@@ -261,6 +272,25 @@ class VideoMenu(WaylandTest):
                 self.assertLess(closed.differs_from(framed), 2000,
                                 "the window looks as it did before the menu")
         self.assertTrue(p.running())
+        p.quit()
+
+
+class Resume(WaylandTest):
+    def test_a_film_quit_in_the_middle_starts_again_where_it_was(self):
+        film = os.path.join(self.home, "long.mp4")
+        subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
+                        "lavfi", "-i", "testsrc=size=160x90:rate=5:duration=150", "-c:v",
+                        "libx264", "-preset", "veryfast", "-crf", "40", "-pix_fmt", "yuv420p",
+                        film], check=True, timeout=120)
+        p = self.start([film])
+        p.wait_playing()
+        p.seek(70_000_000)
+        wait_until(lambda: 69_000_000 <= p.position() <= 75_000_000, "at 70 s")
+        p.quit()
+        self.assertEqual(p.process.returncode, 0)
+        p = self.start([film])
+        wait_until(lambda: 69_000_000 <= p.position() <= 75_000_000,
+                   "resumed at 70 s after a restart")
         p.quit()
 
 

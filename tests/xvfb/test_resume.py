@@ -4,12 +4,17 @@ it, started again, and asked where it stands through its media controls
 (playerctl), which read the position bar."""
 
 import os
+import re
+import shutil
 import stat
 import subprocess
+import time
 import unittest
 
 from realx import (LIST_TITLE, PLAYLIST, SETTINGS, MediaServer, PlayerTest, settle, settings_text,
-                   silence, wait_until)
+                   silence, wait_until, xdo)
+
+MENU_TITLE = "Меню видео"
 
 
 def playerctl(*args):
@@ -18,19 +23,39 @@ def playerctl(*args):
     return done.stdout.strip() + done.stderr.strip()
 
 
-def make_film(path, seconds):
-    """A tiny film: cheap to make and to play, long enough to be remembered."""
-    subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f",
-                    "lavfi", "-i", f"testsrc=size=160x90:rate=5:duration={seconds}", "-c:v",
-                    "libx264", "-preset", "veryfast", "-crf", "40", "-pix_fmt", "yuv420p", path],
-                   check=True, timeout=120)
+def make_film(path, seconds, dub=False):
+    """A tiny film: cheap to make and to play, long enough to be remembered.
+    With dub, it carries two audio tracks with languages and titles."""
+    picture = ["-f", "lavfi", "-i", f"testsrc=size=160x90:rate=5:duration={seconds}"]
+    sound = []
+    if dub:
+        for tone in (440, 880):
+            sound += ["-f", "lavfi", "-i", f"sine=frequency={tone}:duration={seconds}"
+                      ":sample_rate=22050"]
+        sound += ["-map", "0:v", "-map", "1:a", "-map", "2:a", "-c:a", "aac", "-b:a", "32k",
+                  "-metadata:s:a:0", "language=rus", "-metadata:s:a:0", "title=Дубляж",
+                  "-metadata:s:a:1", "language=eng", "-metadata:s:a:1", "title=Original"]
+    subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", *picture,
+                    *sound, "-c:v", "libx264", "-preset", "veryfast", "-crf", "40", "-pix_fmt",
+                    "yuv420p", path], check=True, timeout=120)
 
 
-class Resume(PlayerTest):
+def menu_keys(*keys):
+    """Keys into the open menu on the video, one at a time."""
+    for k in keys:
+        xdo("key", k)
+        settle(0.3)
+
+
+class ResumeTest(PlayerTest):
+    film_name = "film.mp4"
+    dub = False
+    extra = {}
+
     def setUp(self):
         super().setUp()
-        self.film = os.path.join(self.home, "film.mp4")
-        make_film(self.film, 150)
+        self.film = os.path.join(self.home, self.film_name)
+        make_film(self.film, 150, self.dub)
         self.song = os.path.join(self.home, "song.wav")
         silence(self.song, 60)
         self.documents({SETTINGS: settings_text(Form={"Top": 100, "Left": 100}),
@@ -39,7 +64,8 @@ class Resume(PlayerTest):
 
     def run_player(self, args=()):
         p = self.start(args=args, extra={"DBUS_SESSION_BUS_ADDRESS":
-                                         os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")})
+                                         os.environ.get("DBUS_SESSION_BUS_ADDRESS", ""),
+                                         **self.extra})
         wait_until(lambda: playerctl("status") in ("Stopped", "Playing"), "the player on the bus")
         return p
 
@@ -53,7 +79,11 @@ class Resume(PlayerTest):
         wait_until(lambda: playerctl("status") == "Playing", "playing")
         # The title is the caption's subject: the file's name without its extension.
         name = os.path.splitext(os.path.basename(path))[0]
-        wait_until(lambda: playerctl("metadata", "xesam:title") == name, name + " plays")
+        try:
+            wait_until(lambda: playerctl("metadata", "xesam:title") == name, name + " plays")
+        except AssertionError as e:
+            raise AssertionError(f"{e}; the title is {playerctl('metadata', 'xesam:title')!r}, "
+                                 f"the status {playerctl('status')!r}") from None
 
     def play_first(self):
         playerctl("play")
@@ -67,6 +97,30 @@ class Resume(PlayerTest):
         wait_until(lambda: seconds - 1 <= self.position() <= seconds + 5,
                    f"resumed at {seconds} s after {how} (at {self.position()})")
 
+    def places_text(self):
+        with open(self.places, "rb") as f:
+            return f.read()
+
+    def open_by_dialog(self, p, path):
+        """Ctrl+O, the path typed into the real file dialog, Return."""
+        p.main.activate()
+        p.main.key("ctrl+o")
+
+        wait_until(lambda: p.window("Open"), "the file dialog").activate()
+        xdo("type", "--delay", 10, path)
+        xdo("key", "Return")
+        wait_until(lambda: p.window("Open") is None, "the file dialog closes")
+
+    def menu_entry(self, p, downs):
+        """Shift+F10, then Down to the menu's entry and Return."""
+        p.main.activate()
+        p.main.key("shift+F10")
+        wait_until(lambda: p.window(MENU_TITLE), "Shift+F10 opens the menu")
+        menu_keys(*["Down"] * downs, "Return")
+        wait_until(lambda: p.window(MENU_TITLE) is None, "the choice closes the menu")
+
+
+class Resume(ResumeTest):
     def test_each_way_of_leaving_and_starting_again(self):
         # Closed by the window manager, started again by the play button.
         p = self.run_player()
@@ -144,6 +198,67 @@ class Resume(PlayerTest):
         finally:
             server.close()
 
+    def test_open_and_previous(self):
+        self.documents({PLAYLIST: (self.song + "\n" + self.film + "\n").encode()})
+        p = self.run_player()
+        playerctl("play")
+        self.playing(self.song)
+        # Started and left by Open: the song takes the film's place.
+        self.open_by_dialog(p, self.film)
+        self.playing(self.film)
+        self.seek_to(70)
+        self.open_by_dialog(p, self.song)
+        self.playing(self.song)
+        # The song is still the current row: Next starts the film.
+        p.main.key("Next")
+        self.playing(self.film)
+        self.assert_resumed_at(70, "Open")
+        # Left by Previous, started again by Open.
+        self.seek_to(100)
+        p.main.key("Prior")
+        self.playing(self.song)
+        self.open_by_dialog(p, self.film)
+        self.playing(self.film)
+        self.assert_resumed_at(100, "Previous")
+        p.close_main()
+        self.assertEqual(p.wait_exit(), 0)
+
+    def test_the_switch_and_forget_through_the_menu(self):
+        # Switched off: the place is not kept across a restart.
+        p = self.run_player()
+        self.play_first()
+        self.seek_to(70)
+        self.menu_entry(p, 4)  # "Продолжать с места остановки"
+        self.assertIn(b"\nresume off\n", self.places_text())
+        p.close_main()
+        self.assertEqual(p.wait_exit(), 0)
+        p = self.run_player()
+        self.play_first()
+        self.assertLess(self.position(), 10)
+        self.assertIn(b"\nresume off\n", self.places_text())
+        self.assertNotIn(self.film.encode(), self.places_text())
+
+        # On again, a place kept, then forgotten: the file holds no places
+        # and the next start begins at 0.
+        self.menu_entry(p, 4)
+        self.assertIn(b"\nresume on\n", self.places_text())
+        self.seek_to(70)
+        p.main.key("Next")
+        self.playing(self.song)
+        self.assertIn(self.film.encode(), self.places_text())
+        self.menu_entry(p, 5)  # "Забыть все места"
+        self.assertEqual(self.places_text(), b"velpa-player places 1\nresume on\nend 0\n")
+        p.main.key("Prior")
+        self.playing(self.film)
+        self.assertLess(self.position(), 10)
+        p.close_main()
+        self.assertEqual(p.wait_exit(), 0)
+        p = self.run_player()
+        self.play_first()
+        self.assertLess(self.position(), 10)
+        p.close_main()
+        self.assertEqual(p.wait_exit(), 0)
+
     def test_a_broken_state_file_changes_nothing(self):
         for content in (b"", b"velpa-player places 1\nresume on\n7000", b"\x00\xff garbage"):
             os.makedirs(os.path.dirname(self.places), exist_ok=True)
@@ -154,6 +269,179 @@ class Resume(PlayerTest):
             self.assertLess(self.position(), 10)
             p.close_main()
             self.assertEqual(p.wait_exit(), 0, content)
+
+    def test_a_folder_or_a_read_only_file_in_its_place_is_left_as_it_is(self):
+        kept = (b"velpa-player places 1\nresume on\n" + b"900000000\t0\t0\t1\t" +
+                self.film.encode() + b"\t\nend 1\n")
+
+        def folder():
+            os.makedirs(self.places)
+
+        def read_only():
+            with open(self.places, "wb") as f:
+                f.write(kept)
+            # The superuser could still write it: the player itself keeps off
+            # a file whose owner may not write it.
+            os.chmod(self.places, 0o400)
+
+        def immutable():
+            with open(self.places, "wb") as f:
+                f.write(kept)
+            os.chmod(self.places, 0o600)
+            # Kept even from the superuser, where the file system allows it.
+            if subprocess.run(["chattr", "+i", self.places], capture_output=True).returncode:
+                return False
+
+            def release():  # before the home goes, or it could not
+                subprocess.run(["chattr", "-i", self.places], capture_output=True)
+                shutil.rmtree(self.home, ignore_errors=True)
+            self.addCleanup(release)
+            return True
+
+        def shape():
+            """The file (or folder) as it is, and what lies beside it."""
+            beside = sorted(os.listdir(os.path.dirname(self.places)))
+            if os.path.isdir(self.places):
+                return (beside, sorted(os.listdir(self.places)))
+            info = os.stat(self.places)
+            return (beside, stat.S_IMODE(info.st_mode), info.st_mtime_ns, self.places_text())
+
+        shapes = (("a folder", folder), ("a read-only file", read_only),
+                  ("an immutable file", immutable))
+        for name, make in shapes:
+            with self.subTest(shape=name):
+                # The film is the entry to restore again: the last run left the song.
+                self.documents({SETTINGS: settings_text(Form={"Top": 100, "Left": 100})})
+                shutil.rmtree(os.path.dirname(self.places), ignore_errors=True)
+                os.makedirs(os.path.dirname(self.places))
+                if make() is False:
+                    continue  # chattr does not work here
+                before = shape()
+                p = self.run_player()
+                windows = {w.id for w in p.windows()}
+                self.play_first()
+                if make is not folder:
+                    self.assert_resumed_at(90, name + " (it is still read)")
+                else:
+                    self.assertLess(self.position(), 10)
+                self.seek_to(70)
+                p.main.key("Next")  # left
+                self.playing(self.song)
+                settle(0.5)
+                self.assertEqual({w.id for w in p.windows()}, windows, "no message box")
+                p.main.key("ctrl+q")  # the exit button's key
+                self.assertEqual(p.wait_exit(), 0)
+                self.assertEqual(shape(), before)
+
+
+class ResumeChoices(ResumeTest):
+    """The audio track and speed chosen in the menu, across a real restart:
+    the speed read through the media controls (Rate), the audio track through
+    the check marks of the menu's entries as a screen reader meets them
+    (AT-SPI focus events; an open menu is a popup that the accessibility tree
+    does not list under the application)."""
+    film_name = "dub.mkv"
+    dub = True
+    extra = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1"}
+
+    def setUp(self):
+        if not shutil.which("playerctl"):
+            self.skipTest("playerctl is not installed")
+        import pyatspi  # only here: Resume runs without it
+        from gi.repository import GLib
+        self.atspi = pyatspi
+        self.glib = GLib
+        self.focused = []
+        super().setUp()
+        self.atspi.Registry.registerEventListener(self.on_focus, "object:state-changed:focused")
+        self.addCleanup(self.atspi.Registry.deregisterEventListener, self.on_focus,
+                        "object:state-changed:focused")
+
+    def on_focus(self, event):
+        if not event.detail1:
+            return
+        try:
+            state = event.source.getState()
+            self.focused.append((event.source.name, state.contains(self.atspi.STATE_CHECKED)))
+        except Exception:  # the entry went meanwhile
+            pass
+
+    def pump(self, seconds=0.4):
+        context = self.glib.MainContext.default()
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            while context.pending():
+                context.iteration(False)
+            time.sleep(0.02)
+
+    def run_player(self, args=()):
+        p = super().run_player(args)
+
+        def on_bus():
+            return any(a is not None and a.get_process_id() == p.process.pid
+                       for a in self.atspi.Registry.getDesktop(0))
+        wait_until(on_bus, "the player on the accessibility bus")
+        return p
+
+    def open_menu(self, p):
+        p.main.activate()
+        p.main.key("shift+F10")
+        wait_until(lambda: p.window(MENU_TITLE), "Shift+F10 opens the menu")
+        self.pump(0.3)
+
+    def keys(self, *keys):
+        """Keys into the open menu; the entry each one reached, with its check."""
+        reached = []
+        for k in keys:
+            self.focused.clear()
+            xdo("key", k)
+            self.pump()
+            reached.append(self.focused[-1] if self.focused else None)
+        return reached
+
+    def choose(self, *keys):
+        xdo("key", "Return")
+        wait_until(lambda: self.p.window(MENU_TITLE) is None, "the choice closes the menu")
+
+    def rate(self):
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+                              "--dest=org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+                              "org.freedesktop.DBus.Properties.Get",
+                              "string:org.mpris.MediaPlayer2.Player", "string:Rate"],
+                             capture_output=True, text=True, timeout=30).stdout
+        m = re.search(r"double ([0-9.]+)", out)
+        return float(m.group(1)) if m else None
+
+    def test_the_chosen_audio_track_and_speed_survive_a_restart(self):
+        self.p = self.run_player()
+        self.play_first()
+        self.open_menu(self.p)
+        self.assertEqual(self.keys("Down", "Right", "Down"),
+                         [("Звуковая дорожка", False), ("rus: Дубляж", True),
+                          ("eng: Original", False)])
+        self.choose()
+        self.open_menu(self.p)
+        self.assertEqual(self.keys("Down", "Down", "Down", "Right")[2:],
+                         [("Скорость", False), ("0,5×", False)])
+        self.assertEqual(self.keys("Down", "Down", "Down", "Down")[-1], ("1,5×", False))
+        self.choose()
+        wait_until(lambda: self.rate() == 1.5, "the film plays at 1.5")
+        self.seek_to(70)
+        self.p.close_main()
+        self.assertEqual(self.p.wait_exit(), 0)
+
+        self.p = self.run_player()
+        self.play_first()
+        self.assert_resumed_at(70, "a restart")
+        self.assertEqual(self.rate(), 1.5)
+        self.open_menu(self.p)
+        self.assertEqual(self.keys("Down", "Right", "Down"),
+                         [("Звуковая дорожка", False), ("rus: Дубляж", False),
+                          ("eng: Original", True)])
+        xdo("key", "Escape")
+        xdo("key", "Escape")
+        self.p.close_main()
+        self.assertEqual(self.p.wait_exit(), 0)
 
 
 if __name__ == "__main__":
