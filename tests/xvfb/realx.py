@@ -356,6 +356,44 @@ def read_settings(data):
     return values
 
 
+class FocusEvents:
+    """For a test case: what a screen reader hears as the focus moves, the
+    (name, checked) of each object that gains it, through AT-SPI's focus
+    events. An open menu is a popup that the accessibility tree does not
+    list under the application; a screen reader follows these events."""
+
+    def load_atspi(self):
+        """Imports AT-SPI (only the tests that use it need it installed)."""
+        import pyatspi
+        from gi.repository import GLib
+        self.atspi = pyatspi
+        self.glib = GLib
+        self.focused = []
+
+    def listen_to_focus(self):
+        self.atspi.Registry.registerEventListener(self.on_focus, "object:state-changed:focused")
+        self.addCleanup(self.atspi.Registry.deregisterEventListener, self.on_focus,
+                        "object:state-changed:focused")
+
+    def on_focus(self, event):
+        if not event.detail1:
+            return
+        try:
+            state = event.source.getState()
+            self.focused.append((event.source.name, state.contains(self.atspi.STATE_CHECKED)))
+        except Exception:  # the entry went meanwhile
+            pass
+
+    def pump(self, seconds=0.4):
+        """Lets the events that came in reach on_focus."""
+        context = self.glib.MainContext.default()
+        end = time.monotonic() + seconds
+        while time.monotonic() < end:
+            while context.pending():
+                context.iteration(False)
+            time.sleep(0.02)
+
+
 class PlayerTest(unittest.TestCase):
     """A private home for each test, and every player it started ended."""
 

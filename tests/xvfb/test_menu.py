@@ -5,10 +5,10 @@ is how it tells which track is checked and whether the full-screen bars show.
 """
 
 import os
-import time
 import unittest
 
-from realx import PLAYLIST, SETTINGS, PlayerTest, settings_text, settle, wait_until, xdo
+from realx import (PLAYLIST, SETTINGS, FocusEvents, PlayerTest, settings_text, settle, wait_until,
+                   xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
 MENU_TITLE = "Меню видео"
@@ -92,7 +92,7 @@ class RealMenu(MenuTest):
         self.assertTrue(self.p.running())
 
 
-class MenuAccess(MenuTest):
+class MenuAccess(FocusEvents, MenuTest):
     """Through AT-SPI: the names, the check of the chosen track, the bars.
     An open menu is a popup, which the accessibility tree does not list
     under the application; a screen reader follows the focus events of its
@@ -101,36 +101,10 @@ class MenuAccess(MenuTest):
     def setUp(self):
         self.extra = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
                       "DBUS_SESSION_BUS_ADDRESS": os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")}
-        import pyatspi  # only here: RealMenu runs without it
-        from gi.repository import GLib
-        self.atspi = pyatspi
-        self.glib = GLib
-        self.focused = []
+        self.load_atspi()  # only here: RealMenu runs without it
         super().setUp()
         self.app()  # the player is on the bus before the events are asked for
-        self.atspi.Registry.registerEventListener(self.on_focus, "object:state-changed:focused")
-
-    def tearDown(self):
-        self.atspi.Registry.deregisterEventListener(self.on_focus, "object:state-changed:focused")
-        super().tearDown()
-
-    def on_focus(self, event):
-        if not event.detail1:
-            return
-        try:
-            state = event.source.getState()
-            self.focused.append((event.source.name, state.contains(self.atspi.STATE_CHECKED)))
-        except Exception:  # the entry went meanwhile
-            pass
-
-    def pump(self, seconds=0.4):
-        """Lets the events that came in reach on_focus."""
-        context = self.glib.MainContext.default()
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            while context.pending():
-                context.iteration(False)
-            time.sleep(0.02)
+        self.listen_to_focus()
 
     def keys(self, *keys):
         """Keys into the open menu; the entry each one reached, with its check."""

@@ -8,11 +8,10 @@ import re
 import shutil
 import stat
 import subprocess
-import time
 import unittest
 
-from realx import (LIST_TITLE, PLAYLIST, SETTINGS, MediaServer, PlayerTest, settle, settings_text,
-                   silence, wait_until, xdo)
+from realx import (LIST_TITLE, PLAYLIST, SETTINGS, FocusEvents, MediaServer, PlayerTest, settle,
+                   settings_text, silence, wait_until, xdo)
 
 MENU_TITLE = "Меню видео"
 
@@ -334,7 +333,7 @@ class Resume(ResumeTest):
                 self.assertEqual(shape(), before)
 
 
-class ResumeChoices(ResumeTest):
+class ResumeChoices(FocusEvents, ResumeTest):
     """The audio track and speed chosen in the menu, across a real restart:
     the speed read through the media controls (Rate), the audio track through
     the check marks of the menu's entries as a screen reader meets them
@@ -347,32 +346,9 @@ class ResumeChoices(ResumeTest):
     def setUp(self):
         if not shutil.which("playerctl"):
             self.skipTest("playerctl is not installed")
-        import pyatspi  # only here: Resume runs without it
-        from gi.repository import GLib
-        self.atspi = pyatspi
-        self.glib = GLib
-        self.focused = []
+        self.load_atspi()  # only here: Resume runs without it
         super().setUp()
-        self.atspi.Registry.registerEventListener(self.on_focus, "object:state-changed:focused")
-        self.addCleanup(self.atspi.Registry.deregisterEventListener, self.on_focus,
-                        "object:state-changed:focused")
-
-    def on_focus(self, event):
-        if not event.detail1:
-            return
-        try:
-            state = event.source.getState()
-            self.focused.append((event.source.name, state.contains(self.atspi.STATE_CHECKED)))
-        except Exception:  # the entry went meanwhile
-            pass
-
-    def pump(self, seconds=0.4):
-        context = self.glib.MainContext.default()
-        end = time.monotonic() + seconds
-        while time.monotonic() < end:
-            while context.pending():
-                context.iteration(False)
-            time.sleep(0.02)
+        self.listen_to_focus()
 
     def run_player(self, args=()):
         p = super().run_player(args)
