@@ -48,18 +48,19 @@ QString SpeedText(double speed) {
 
 QString TrackLabel(const MediaTrack &track) {
     const QString language = OneLine(track.language);
-    const QString title = OneLine(track.title);
+    QString title = OneLine(track.title);
+    // A track from a file of its own is named by that file: mpv's title for
+    // it is the file name in one version and the format ("srt") in another.
+    if (!track.externalFile.isEmpty()) {
+        if (const QString name = OneLine(QFileInfo(track.externalFile).fileName()); !name.isEmpty())
+            title = name;
+    }
     if (!language.isEmpty() && !title.isEmpty())
         return OneLine(language + QStringLiteral(": ") + title);
     if (!language.isEmpty())
         return language;
     if (!title.isEmpty())
         return title;
-    if (!track.externalFile.isEmpty()) {
-        const QString name = OneLine(QFileInfo(track.externalFile).fileName());
-        if (!name.isEmpty())
-            return name;
-    }
     return QStringLiteral("Дорожка %1").arg(track.id);
 }
 

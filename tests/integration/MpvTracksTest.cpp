@@ -3,6 +3,7 @@
 // plays.
 #include "engine/MpvEngine.h"
 #include "integration/IntegrationSupport.h"
+#include "playback/VideoMenuModel.h"
 #include "runtime/Errors.h"
 #include "support/TestSupport.h"
 
@@ -118,8 +119,14 @@ TEST_F(MpvTracksTest, SubtitleTracksSwitchAndTurnOff) {
 
 TEST_F(MpvTracksTest, SubtitleFileWithTheFilmsNameBesideItIsShown) {
     engine.open(TrackMedia(QStringLiteral("beside.mp4")));
-    EXPECT_EQ(Described(engine.subtitleTracks()).join(u'|'),
-              QStringLiteral("1 /beside.srt/beside.srt*"));
+    // mpv's title for such a track differs between versions; the file and
+    // the menu's label do not.
+    const MediaTracks tracks = engine.subtitleTracks();
+    ASSERT_EQ(tracks.size(), 1);
+    EXPECT_EQ(tracks[0].id, 1);
+    EXPECT_TRUE(tracks[0].selected);
+    EXPECT_EQ(Text(QFileInfo(tracks[0].externalFile).fileName()), "beside.srt");
+    EXPECT_EQ(Text(TrackLabel(tracks[0])), "beside.srt");
     EXPECT_TRUE(MpvReads("sid", QStringLiteral("1")));
 }
 

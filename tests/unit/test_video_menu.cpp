@@ -37,6 +37,9 @@ TEST(VideoMenuTexts, TrackReadsAsItsFileNamesIt) {
         {Track(2, "eng", ""), "eng"},
         {Track(3, "", "Комментарии"), "Комментарии"},
         {Track(4, "", "", "/home/u/Фильмы/other.srt"), "other.srt"},
+        // A subtitle file is named by its file, whatever title mpv gives it.
+        {Track(9, "", "srt", "/home/u/beside.srt"), "beside.srt"},
+        {Track(10, "eng", "srt", "/home/u/beside.en.srt"), "eng: beside.en.srt"},
         {Track(5, "", ""), "Дорожка 5"},
         {Track(6, " ", "\n"), "Дорожка 6"},
         // A name from a file is hostile: line breaks and controls are blanks.

@@ -288,7 +288,8 @@ class Resume(ResumeTest):
                 f.write(kept)
             os.chmod(self.places, 0o600)
             # Kept even from the superuser, where the file system allows it.
-            if subprocess.run(["chattr", "+i", self.places], capture_output=True).returncode:
+            if not shutil.which("chattr") or subprocess.run(
+                    ["chattr", "+i", self.places], capture_output=True).returncode:
                 return False
 
             def release():  # before the home goes, or it could not
