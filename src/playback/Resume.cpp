@@ -150,6 +150,10 @@ void Player::resumeEntry() {
     if (m_engine.lengthUnknown() || place.position >= m_engine.duration())
         return;
 
+    // The place first: the engine sends a track choice once playback runs
+    // there, as a switch while a seek is under way can move the seek on to
+    // the next key frame.
+    m_engine.seek(place.position);
     const MediaTracks audio = m_engine.audioTracks();
     const MediaTrack *chosenAudio = ChosenTrack(audio);
     if (place.audioTrack > 0 && HasTrack(audio, place.audioTrack) &&
@@ -159,7 +163,6 @@ void Player::resumeEntry() {
     if (std::abs(m_engine.speed() - place.speed) > 1e-6)
         m_engine.setSpeed(place.speed);
 
-    m_engine.seek(place.position);
     // The bar and the clock show the place at once, not a tick later.
     m_state.bar.tag = 1;
     m_state.bar.setValue(float(place.position));

@@ -75,19 +75,17 @@ TEST_F(MpvTracksTest, AudioTracksCarryTheirNamesAndTheChoiceIsWhatPlays) {
     EXPECT_TRUE(engine.audioTracks().value(0).selected);
 }
 
-// A track chosen as a film starts, with a seek right after (a remembered
-// place): the seek lands where it was asked, not on the next key frame
-// (this film has one every 50 s), and the track is the one chosen.
-TEST_F(MpvTracksTest, ATrackChosenAtTheStartKeepsTheSeekThatFollows) {
-    for (const bool trackFirst : {true, false}) {
-        SCOPED_TRACE(trackFirst ? "track, then seek" : "seek, then track");
+// A remembered place with its audio track: the film starts, the seek is
+// made and the track chosen right after it. The seek lands where it was
+// asked, not on the next key frame (this film has one every 50 s), and the
+// track is the one chosen.
+TEST_F(MpvTracksTest, ATrackChosenRightAfterASeekKeepsTheSeeksPlace) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
         engine.open(TrackMedia(QStringLiteral("dub.mkv")));
         engine.play();
-        if (trackFirst)
-            engine.setAudioTrack(2);
         engine.seek(MediaTime(30) * 10'000'000);
-        if (!trackFirst)
-            engine.setAudioTrack(2);
+        engine.setAudioTrack(2);
         EXPECT_TRUE(MpvReads("aid", QStringLiteral("2")));
         ProcessEventsFor(500ms);
         const double at = engine.mpvPropertyText("time-pos").toDouble();
