@@ -318,8 +318,10 @@ class Resume(ResumeTest):
                     continue  # chattr does not work here
                 before = shape()
                 p = self.run_player()
-                windows = {w.id for w in p.windows()}
                 self.play_first()
+                # Once the film plays the main window is surely shown: the
+                # player is on the bus a moment before it maps its window.
+                windows = {w.id for w in p.windows()}
                 if make is not folder:
                     self.assert_resumed_at(90, name + " (it is still read)")
                 else:
