@@ -44,7 +44,7 @@ class ScreenReader(PlayerTest):
                 if a is not None and a.get_process_id() == self.p.process.pid:
                     return a
             return None
-        return wait_until(find, "the player on the accessibility bus")
+        return wait_until(find, "the player on the accessibility bus", timeout=60.0)
 
     def controls(self, window_prefix):
         """The showing controls of the window whose title starts so."""

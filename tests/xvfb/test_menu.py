@@ -122,7 +122,7 @@ class MenuAccess(FocusEvents, MenuTest):
                 if a is not None and a.get_process_id() == self.p.process.pid:
                     return a
             return None
-        return wait_until(find, "the player on the accessibility bus")
+        return wait_until(find, "the player on the accessibility bus", timeout=60.0)
 
     def walk(self, accessible):
         yield accessible

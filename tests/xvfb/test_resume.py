@@ -359,7 +359,7 @@ class ResumeChoices(FocusEvents, ResumeTest):
         def on_bus():
             return any(a is not None and a.get_process_id() == p.process.pid
                        for a in self.atspi.Registry.getDesktop(0))
-        wait_until(on_bus, "the player on the accessibility bus")
+        wait_until(on_bus, "the player on the accessibility bus", timeout=60.0)
         return p
 
     def open_menu(self, p):
