@@ -319,7 +319,10 @@ void BM_ReadPlaces(benchmark::State &st) {
     ResumeFile file(QDir::tempPath() + QStringLiteral("/velpa-bench-places"));
     file.save(memory);
     for (auto _ : st) {
-        file.load(memory);
+        // A reader of its own each time: the first read, not the one that
+        // finds the file unchanged.
+        ResumeFile reader(file.path());
+        reader.load(memory);
         benchmark::DoNotOptimize(memory.entries().size());
     }
     st.counters["places"] = double(memory.entries().size());
@@ -330,6 +333,35 @@ BENCHMARK(BM_ReadPlaces)
     ->Arg(Resume::kMostEntries)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime();
+
+// A foreign file of places as large as is read (16 MiB of short lines, far
+// more than are kept), read for the first time: the most a start, a leave or
+// the menu on the video can wait for it.
+void BM_ReadForeignPlaces(benchmark::State &st) {
+    QByteArray text = "velpa-player places 1\nresume on\n";
+    qint64 lines = 0;
+    while (text.size() < ResumeFile::kSizeLimit - 64) {
+        text += "700000000\t0\t0\t1\t/f/" + QByteArray::number(lines % 50000) + "\t\n";
+        ++lines;
+    }
+    text += "end " + QByteArray::number(lines) + "\n";
+    const QString path = QDir::tempPath() + QStringLiteral("/velpa-bench-foreign-places");
+    QFile out(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
+        st.SkipWithError("cannot write the file");
+        return;
+    }
+    out.close();
+    ResumeMemory memory;
+    for (auto _ : st) {
+        ResumeFile reader(path);
+        reader.load(memory);
+        benchmark::DoNotOptimize(memory.entries().size());
+    }
+    st.counters["places"] = double(memory.entries().size());
+    QFile::remove(path);
+}
+BENCHMARK(BM_ReadForeignPlaces)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -6,8 +6,11 @@
 #include "runtime/StateFolder.h"
 #include "runtime/TextEncoding.h"
 
+#include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -130,40 +133,63 @@ bool ResumeFile::Decode(QByteArrayView bytes, ResumeMemory &memory) {
     memory = ResumeMemory();
     if (!bytes.endsWith('\n'))
         return false;
-    QList<QByteArrayView> lines;
-    qsizetype from = 0;
-    for (qsizetype i = 0; i < bytes.size(); ++i) {
-        if (bytes[i] == '\n') {
-            lines << bytes.sliced(from, i - from);
-            from = i + 1;
-        }
-    }
-    if (lines.size() < 3 || lines.first() != kMagic)
-        return false;
-    if (lines[1] != kOn && lines[1] != kOff)
-        return false;
-    const QByteArrayView last = lines.last();
+    // The lines are counted and the closing one read first; only as many
+    // place lines are read as the memory keeps, so that a foreign file of
+    // many short lines costs no more than a whole one of ours.
+    const qint64 lineCount = std::count(bytes.begin(), bytes.end(), '\n');
+    const QByteArrayView body = bytes.first(bytes.size() - 1);
+    const QByteArrayView last = body.sliced(body.lastIndexOf('\n') + 1);
     qint64 count = -1;
-    if (!last.startsWith(kEnd) ||
+    if (lineCount < 3 || !last.startsWith(kEnd) ||
         !ReadCount(last.sliced(kEnd.size()), 0, std::numeric_limits<qint64>::max(), count) ||
-        count != lines.size() - 3)
+        count != lineCount - 3)
+        return false;
+    qsizetype from = 0;
+    auto nextLine = [&] {
+        const qsizetype end = bytes.indexOf('\n', from);
+        const QByteArrayView line = bytes.sliced(from, end - from);
+        from = end + 1;
+        return line;
+    };
+    if (nextLine() != kMagic)
+        return false;
+    const QByteArrayView switchLine = nextLine();
+    if (switchLine != kOn && switchLine != kOff)
         return false;
     QList<ResumeEntry> entries;
-    for (qsizetype i = 2; i < lines.size() - 1; ++i) {
+    for (qint64 i = 0; i < std::min<qint64>(count, Resume::kMostEntries); ++i) {
         ResumeEntry entry;
-        if (ReadPlace(lines[i], entry))
+        if (ReadPlace(nextLine(), entry))
             entries << std::move(entry);
     }
-    memory.setEnabled(lines[1] == kOn);
+    memory.setEnabled(switchLine == kOn);
     memory.setEntries(std::move(entries));
     return true;
 }
 
+ResumeFile::Stamp ResumeFile::StampOf(const QString &path) {
+    Stamp stamp;
+    struct stat st {};
+    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+        stamp.device = quint64(st.st_dev);
+        stamp.inode = quint64(st.st_ino);
+        stamp.size = qint64(st.st_size);
+        stamp.modified = qint64(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
+    }
+    return stamp;
+}
+
 void ResumeFile::load(ResumeMemory &memory) {
-    memory = ResumeMemory();
-    const std::optional<QByteArray> bytes = ReadRegularFile(m_path, kSizeLimit);
-    if (bytes)
-        Decode(*bytes, memory);
+    const Stamp stamp = StampOf(m_path);
+    if (stamp.size < 0 || stamp != m_readStamp) {
+        m_readStamp = {};
+        m_read = ResumeMemory();
+        if (const std::optional<QByteArray> bytes = ReadRegularFile(m_path, kSizeLimit)) {
+            Decode(*bytes, m_read);
+            m_readStamp = stamp;
+        }
+    }
+    memory = m_read;
 }
 
 void ResumeFile::save(const ResumeMemory &memory) {
@@ -175,4 +201,5 @@ void ResumeFile::save(const ResumeMemory &memory) {
     if (!StateFolder::MakePrivate(info.absolutePath()))
         return;
     WriteFileAtomically(m_path, Encode(memory), 0600);
+    m_readStamp = Stamp{};
 }

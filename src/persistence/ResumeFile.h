@@ -41,5 +41,16 @@ public:
     const QString &path() const { return m_path; }
 
 private:
+    // What the last read found, and the file it came from: a file that is
+    // still the same one (same inode, size and time) is not read again. Each
+    // save goes through a new file, so it never looks the same.
+    struct Stamp {
+        quint64 device = 0, inode = 0;
+        qint64 size = -1, modified = 0;
+        bool operator==(const Stamp &) const = default;
+    };
+    static Stamp StampOf(const QString &path); // size -1: no regular file
     QString m_path;
+    Stamp m_readStamp;
+    ResumeMemory m_read;
 };
