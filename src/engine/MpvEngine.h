@@ -157,10 +157,12 @@ private:
     void handleEvent(const mpv_event &event);
     void handleOpenEvent(const mpv_event &event, OpenWait &wait);
     void handlePropertyChange(const mpv_event &event);
-    void waitFor(const std::function<bool()> &done, const QString &fileName);
-    // Waits as waitFor does, without touching the media: false when `limit`
-    // passed first.
+    // Runs mpv's events as a long command until done() holds: false when
+    // `limit` passed first; a close of the program raises Responsive::Cancelled.
     bool waitBriefly(const std::function<bool()> &done, std::chrono::milliseconds limit);
+    // The open's wait: as waitBriefly, and a close or the deadline also
+    // stops mpv's loading (the deadline then raises AppError).
+    void waitFor(const std::function<bool()> &done, const QString &fileName);
     void chooseTrack(MediaTracks &tracks, const char *property, int id);
     void observeProperties();
     void loadAndWait(const QString &fileName);

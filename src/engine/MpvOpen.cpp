@@ -284,8 +284,8 @@ void MpvEngine::open(const QString &fileName) {
 // are rendered meanwhile: mpv's core waits for a queued frame to be rendered
 // before it goes on (with the previous file's unloading, or a property read),
 // which made replacing a playing video take up to 440 ms instead of 40.
-void MpvEngine::waitFor(const std::function<bool()> &done, const QString &fileName) {
-    const auto deadline = std::chrono::steady_clock::now() + kOpenDeadline;
+bool MpvEngine::waitBriefly(const std::function<bool()> &done, std::chrono::milliseconds limit) {
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     const Responsive::Command command;
     for (;;) {
         m_wake->reset();
@@ -293,20 +293,28 @@ void MpvEngine::waitFor(const std::function<bool()> &done, const QString &fileNa
         if (m_view)
             m_view->renderIfNeeded();
         if (done())
-            return;
-        // The program is closing: the open ends here, and with it the
-        // loading of whatever mpv had started.
-        if (Responsive::Closing()) {
-            request(kOtherTag, {"stop"});
+            return true;
+        if (Responsive::Closing())
             throw Responsive::Cancelled();
-        }
-        if (std::chrono::steady_clock::now() > deadline) {
-            request(kOtherTag, {"stop"});
-            throw AppError(CannotPlay(fileName, QStringLiteral("The media did not open in time")));
-        }
+        if (std::chrono::steady_clock::now() > deadline)
+            return false;
         m_wake->wait(kKeepAliveEvery);
         Responsive::KeepAlive();
     }
+}
+
+void MpvEngine::waitFor(const std::function<bool()> &done, const QString &fileName) {
+    try {
+        if (waitBriefly(done, kOpenDeadline))
+            return;
+    } catch (const Responsive::Cancelled &) {
+        // The program is closing: the open ends here, and with it the
+        // loading of whatever mpv had started.
+        request(kOtherTag, {"stop"});
+        throw;
+    }
+    request(kOtherTag, {"stop"});
+    throw AppError(CannotPlay(fileName, QStringLiteral("The media did not open in time")));
 }
 
 // Every request to mpv is asynchronous: a synchronous one blocks the GUI

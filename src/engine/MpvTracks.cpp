@@ -104,25 +104,6 @@ void MpvEngine::setSpeed(double speed) {
     mpv_set_property_async(m_mpv, kOtherTag, "speed", MPV_FORMAT_DOUBLE, &value);
 }
 
-bool MpvEngine::waitBriefly(const std::function<bool()> &done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    const Responsive::Command command;
-    for (;;) {
-        m_wake->reset();
-        drainEvents();
-        if (m_view)
-            m_view->renderIfNeeded();
-        if (done())
-            return true;
-        if (Responsive::Closing())
-            throw Responsive::Cancelled();
-        if (std::chrono::steady_clock::now() > deadline)
-            return false;
-        m_wake->wait(20ms);
-        Responsive::KeepAlive();
-    }
-}
-
 int MpvEngine::addSubtitleFile(const QString &path) {
     if (!m_hasMedia || m_dropped || !m_mpv)
         return 0;

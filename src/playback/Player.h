@@ -81,7 +81,6 @@ private:
     MediaEngine &m_engine;
     mutable ResumeMemory m_places;
     ResumeStore *m_resumeStore = nullptr;
-    QString m_entryKey; // the entry the engine opened last
 };
 
 inline const QString kLinkPrefix = QStringLiteral("http:");

@@ -108,7 +108,8 @@ void Player::ForgetPlaces() {
 }
 
 void Player::leaveEntry() {
-    if (!m_engine.hasMedia() || m_entryKey.isEmpty())
+    const QString key = m_engine.fileName(); // as it was opened; empty without media
+    if (key.isEmpty())
         return;
     loadPlaces();
     if (!m_places.enabled())
@@ -116,9 +117,9 @@ void Player::leaveEntry() {
     const LeftMedia left{m_engine.duration(), m_engine.currentTime(), m_engine.lengthUnknown(),
                          m_engine.videoSize().hasVideo()};
     if (Resume::WorthRemembering(left) && !m_engine.reachedEnd()) {
-        m_places.remember(m_entryKey, PlaceNow(m_engine));
+        m_places.remember(key, PlaceNow(m_engine));
         savePlaces();
-    } else if (m_places.forget(m_entryKey)) {
+    } else if (m_places.forget(key)) {
         savePlaces();
     }
 }
@@ -128,20 +129,22 @@ void Player::LeaveAtExit() {
 }
 
 void Player::endedEntry() {
-    if (m_entryKey.isEmpty())
+    const QString key = m_engine.fileName();
+    if (key.isEmpty())
         return;
     loadPlaces();
-    if (m_places.enabled() && m_places.forget(m_entryKey))
+    if (m_places.enabled() && m_places.forget(key))
         savePlaces();
 }
 
 void Player::resumeEntry() {
-    if (!m_engine.hasMedia() || m_entryKey.isEmpty())
+    const QString key = m_engine.fileName();
+    if (key.isEmpty())
         return;
     loadPlaces();
     if (!m_places.enabled())
         return;
-    const ResumePlace *remembered = m_places.placeOf(m_entryKey);
+    const ResumePlace *remembered = m_places.placeOf(key);
     if (!remembered)
         return;
     const ResumePlace place = *remembered;

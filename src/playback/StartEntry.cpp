@@ -159,7 +159,6 @@ void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite s
             m_engine.clear();
             break;
         case Load:
-            m_entryKey = entry;
             m_engine.open(entry);
             duration = m_engine.duration();
             size = m_engine.videoSize();
@@ -232,7 +231,6 @@ void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite s
 
 void Player::OpenFile(const QString &path) {
     leaveEntry();
-    m_entryKey = path;
     m_engine.open(path);
     if (!m_engine.hasMedia())
         return;
