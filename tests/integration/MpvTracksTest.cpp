@@ -152,6 +152,9 @@ TEST_F(MpvTracksTest, WhatIsNoSubtitleFileIsRefusedAndPlaybackGoesOn) {
     }
     const QString fifo = home + QStringLiteral("/pipe.srt");
     ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    // A link to a device that never ends, under a subtitle file's name.
+    const QString zero = home + QStringLiteral("/zero.srt");
+    ASSERT_TRUE(QFile::link(QStringLiteral("/dev/zero"), zero));
     const QString garbage = home + QStringLiteral("/garbage.srt");
     ASSERT_TRUE(QFile::copy(MediaFile(QStringLiteral("corrupt.mp4")), garbage));
 
@@ -161,6 +164,7 @@ TEST_F(MpvTracksTest, WhatIsNoSubtitleFileIsRefusedAndPlaybackGoesOn) {
         home + QStringLiteral("/missing.srt"),
         home, // a folder
         fifo,
+        zero,
         big,
         garbage,
         MediaFile(QStringLiteral("tone.wav")), // media without subtitles
