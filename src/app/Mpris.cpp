@@ -93,8 +93,8 @@ public:
     // position needs it.
     double rate() const { return m_mpris->rate(); }
     void setRate(double rate) { m_mpris->setRate(rate); }
-    double minimumRate() const { return 0.5; }
-    double maximumRate() const { return 2.0; }
+    double minimumRate() const { return kSlowestSpeed; }
+    double maximumRate() const { return kFastestSpeed; }
     QVariantMap metadata() const { return m_mpris->metadata(); }
     double volume() const { return m_mpris->volume(); }
     void setVolume(double volume) { m_mpris->setVolume(volume); }

@@ -27,3 +27,7 @@ struct MediaTrack {
     bool selected = false;
 };
 using MediaTracks = QList<MediaTrack>;
+
+// The playback speeds an engine plays at (the pitch kept), slowest to fastest.
+inline constexpr double kSlowestSpeed = 0.5;
+inline constexpr double kFastestSpeed = 2.0;

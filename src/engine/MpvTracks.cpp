@@ -97,7 +97,7 @@ void MpvEngine::setSubtitleTrack(int id) {
 void MpvEngine::setSpeed(double speed) {
     if (!std::isfinite(speed))
         return;
-    m_speed = std::clamp(speed, 0.5, 2.0);
+    m_speed = std::clamp(speed, kSlowestSpeed, kFastestSpeed);
     if (!m_mpv)
         return; // start() sets it
     double value = m_speed;

@@ -41,8 +41,8 @@ inline constexpr MediaTime kShortestSound = 1200 * kSecond;
 inline constexpr MediaTime kEdge = 30 * kSecond;
 inline constexpr double kNearEnd = 0.95;
 inline constexpr int kMostEntries = 1000;
-inline constexpr double kSlowest = 0.5;
-inline constexpr double kFastest = 2.0;
+inline constexpr double kSlowest = kSlowestSpeed;
+inline constexpr double kFastest = kFastestSpeed;
 inline constexpr int kHighestTrackId = 65535;
 
 // Whether a place in media left so is worth coming back to.

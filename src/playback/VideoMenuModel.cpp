@@ -36,7 +36,7 @@ const VideoMenuChoice kNothing{kNothingText, 0, false, false};
 } // namespace
 
 const QList<double> &VideoMenuSpeeds() {
-    static const QList<double> speeds = {0.5, 0.75, 1.0, 1.25, 1.5, 2.0};
+    static const QList<double> speeds = {kSlowestSpeed, 0.75, 1.0, 1.25, 1.5, kFastestSpeed};
     return speeds;
 }
 

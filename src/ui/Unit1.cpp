@@ -13,6 +13,7 @@
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
 #include "playback/Texts.h"
+#include "playlist/Playable.h"
 #include "runtime/Responsive.h"
 #include "ui/FileDialogs.h"
 #include "ui/SeekTip.h"
@@ -306,7 +307,7 @@ void TForm1::bindState() {
         subject.timeKnown = engine.hasMedia() && !engine.lengthUnknown() && engine.duration() > 0;
         const QString file = engine.fileName();
         const VideoSize size = engine.videoSize();
-        if (subject.timeKnown && size.hasVideo() && !file.startsWith(QLatin1String("http:"))) {
+        if (subject.timeKnown && size.hasVideo() && !IsLink(file)) {
             subject.pictureFile = file;
             subject.videoSize = QSize(size.w(), size.h());
         }

@@ -105,7 +105,7 @@ public:
     void setSpeed(double speed) override {
         calls << "speed " + QString::number(speed);
         if (std::isfinite(speed))
-            m_speed = std::clamp(speed, 0.5, 2.0);
+            m_speed = std::clamp(speed, kSlowestSpeed, kFastestSpeed);
     }
 
     // Test control: playback moves on.
