@@ -384,6 +384,25 @@ class FocusEvents:
         except Exception:  # the entry went meanwhile
             pass
 
+    def player_on_the_bus(self, player):
+        """The player's application on the accessibility bus, once it is there."""
+        def find():
+            for a in self.atspi.Registry.getDesktop(0):
+                if a is not None and a.get_process_id() == player.process.pid:
+                    return a
+            return None
+        return wait_until(find, "the player on the accessibility bus", timeout=60.0)
+
+    def keys(self, *keys):
+        """Keys into the open menu; the entry each one reached, with its check."""
+        reached = []
+        for k in keys:
+            self.focused.clear()
+            xdo("key", k)
+            self.pump()
+            reached.append(self.focused[-1] if self.focused else None)
+        return reached
+
     def pump(self, seconds=0.4):
         """Lets the events that came in reach on_focus."""
         context = self.glib.MainContext.default()

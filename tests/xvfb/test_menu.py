@@ -106,23 +106,8 @@ class MenuAccess(FocusEvents, MenuTest):
         self.app()  # the player is on the bus before the events are asked for
         self.listen_to_focus()
 
-    def keys(self, *keys):
-        """Keys into the open menu; the entry each one reached, with its check."""
-        reached = []
-        for k in keys:
-            self.focused.clear()
-            xdo("key", k)
-            self.pump()
-            reached.append(self.focused[-1] if self.focused else None)
-        return reached
-
     def app(self):
-        def find():
-            for a in self.atspi.Registry.getDesktop(0):
-                if a is not None and a.get_process_id() == self.p.process.pid:
-                    return a
-            return None
-        return wait_until(find, "the player on the accessibility bus", timeout=60.0)
+        return self.player_on_the_bus(self.p)
 
     def walk(self, accessible):
         yield accessible

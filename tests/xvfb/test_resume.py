@@ -355,11 +355,7 @@ class ResumeChoices(FocusEvents, ResumeTest):
 
     def run_player(self, args=()):
         p = super().run_player(args)
-
-        def on_bus():
-            return any(a is not None and a.get_process_id() == p.process.pid
-                       for a in self.atspi.Registry.getDesktop(0))
-        wait_until(on_bus, "the player on the accessibility bus", timeout=60.0)
+        self.player_on_the_bus(p)
         return p
 
     def open_menu(self, p):
@@ -367,16 +363,6 @@ class ResumeChoices(FocusEvents, ResumeTest):
         p.main.key("shift+F10")
         wait_until(lambda: p.window(MENU_TITLE), "Shift+F10 opens the menu")
         self.pump(0.3)
-
-    def keys(self, *keys):
-        """Keys into the open menu; the entry each one reached, with its check."""
-        reached = []
-        for k in keys:
-            self.focused.clear()
-            xdo("key", k)
-            self.pump()
-            reached.append(self.focused[-1] if self.focused else None)
-        return reached
 
     def choose(self, *keys):
         xdo("key", "Return")
