@@ -16,6 +16,7 @@
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
+#include "ui/WindowPlace.h"
 
 #include <QApplication>
 #include <QDir>
@@ -107,6 +108,7 @@ int RunPlayer(int argc, char **argv) {
     // The media engine parses numbers the C way, whatever the user's locale.
     std::setlocale(LC_NUMERIC, "C");
     ApplyDarkTheme(app);
+    RepaintFramesOnFocusChange();
 
     CreateForms();
     if (!ShowMainForm()) {

@@ -1,12 +1,30 @@
 #include "ui/WindowPlace.h"
 
+#include <QApplication>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QPointer>
 #include <QWidget>
 #include <QWindow>
 
 bool WindowSystemTellsPositions() {
     return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+
+void RepaintFramesOnFocusChange() {
+    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+        return;
+    auto repaint = [](QWindow *window) {
+        for (QWidget *widget : QApplication::topLevelWidgets())
+            if (window && widget->windowHandle() == window)
+                widget->update();
+    };
+    QObject::connect(qGuiApp, &QGuiApplication::focusWindowChanged, qGuiApp,
+                     [repaint, last = QPointer<QWindow>()](QWindow *now) mutable {
+                         repaint(last);
+                         repaint(now);
+                         last = now;
+                     });
 }
 
 QMargins FrameMargins(const QWidget &window) {

@@ -13,6 +13,15 @@ class QWidget;
 // put them: what Qt reports there is only what the program asked for, or 0.
 bool WindowSystemTellsPositions();
 
+// Where the program draws its windows' frames itself (a Wayland client), Qt
+// paints a frame only together with the window's content. A window that gets
+// the keyboard back from a menu it opened, with nothing in it changing (a
+// paused film), would keep a title bar drawn as inactive. From this call on,
+// a window of the program is painted again whenever it gets or loses the
+// keyboard. Elsewhere the window manager draws the frames and this does
+// nothing.
+void RepaintFramesOnFocusChange();
+
 // A window's position as the settings file keeps it. Where the window system
 // tells positions, that is where the window stands. Where it does not, it is
 // the last place the program asked for (the one read from the settings file,

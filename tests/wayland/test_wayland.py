@@ -22,6 +22,8 @@ from realx import (PLAYER, PLAYLIST, SETTINGS, PlayerTest, read_settings,  # noq
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
 FAKE_IDLE = os.environ.get("VELPA_FAKE_IDLE_SERVICE", "")
 SHOTS = os.environ.get("VELPA_SHOTS", "")
+PANEL = 32  # the height of weston's panel at the top of the screen
+TITLE = 30  # the height of the title bar Qt draws over a window on Wayland
 
 
 def media(name):
@@ -54,14 +56,36 @@ class Shot:
                              check=True).stdout
         return float(out.strip())
 
-    def differs_from(self, other):
-        """How many pixels differ clearly from the other picture's."""
-        out = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%", self.path, other.path,
-                              "null:"], capture_output=True, text=True)
+    def differs_from(self, other, box=None):
+        """How many pixels differ clearly from the other picture's (within
+        the box (x, y, width, height) where one is given)."""
+        crop = "" if box is None else "[{2}x{3}+{0}+{1}]".format(*box)
+        out = subprocess.run(["compare", "-metric", "AE", "-fuzz", "8%", self.path + crop,
+                              other.path + crop, "null:"], capture_output=True, text=True)
         m = re.match(r"\s*(\d+)", out.stderr)
         if not m:
             raise AssertionError("compare failed: " + out.stderr)
         return int(m.group(1))
+
+    def window_box(self, desktop):
+        """Where the player's windows stand, as (x, y, width, height): what
+        differs from the empty desktop, below weston's panel, whose clock
+        moves."""
+        out = subprocess.run(["convert", self.path, desktop.path, "-compose", "difference",
+                              "-composite", "-chop", f"0x{PANEL}", "-colorspace", "Gray",
+                              "-threshold", "8%", "-format", "%@", "info:"],
+                             capture_output=True, text=True, check=True).stdout
+        w, h, x, y = map(int, re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)", out).groups())
+        return (x, y + PANEL, w, h)
+
+    def bright(self, box):
+        """How many pixels in the box are near white: the title and buttons
+        of a title bar drawn active (an inactive one draws them grey)."""
+        out = subprocess.run(["convert", self.path + "[{2}x{3}+{0}+{1}]".format(*box),
+                              "-colorspace", "HSL", "-channel", "B", "-separate", "+channel",
+                              "-threshold", "80%", "-format", "%[fx:round(mean*w*h)]", "info:"],
+                             capture_output=True, text=True, check=True).stdout
+        return int(out.strip())
 
     def keep(self, name):
         if SHOTS:
@@ -262,6 +286,9 @@ class VideoMenu(WaylandTest):
         p.wait_playing()
         p.media_control("Pause")  # from now on the screen stands still
         framed = self.steady_shot("the paused film")
+        x, y, width, height = framed.window_box(self.desktop)
+        title = (x, y, width, TITLE)
+        inside = (x, y + TITLE, width, height - TITLE)
         for key in ("shift+F10", "Menu"):
             with self.subTest(key=key):
                 p.key(key)
@@ -269,8 +296,15 @@ class VideoMenu(WaylandTest):
                 opened.keep("wayland-menu-" + key.replace("+", "-"))
                 p.key("Escape")
                 closed = self.steady_shot("the menu gone", unlike=opened, least=2000)
-                self.assertLess(closed.differs_from(framed), 2000,
+                closed.keep("wayland-menu-closed-" + key.replace("+", "-"))
+                self.assertLess(closed.differs_from(framed, inside), 2000,
                                 "the window looks as it did before the menu")
+                # The window has the keys back, and its title bar says so.
+                # (Qt places the title anew at each painting of the bar, a
+                # few pixels off its first place: the bar is not compared
+                # pixel by pixel.)
+                self.assertGreater(closed.bright(title), framed.bright(title) * 0.8,
+                                   "the title bar is drawn active again")
         self.assertTrue(p.running())
         p.quit()
 
