@@ -30,6 +30,7 @@ QByteArray LibraryName() {
     X(mpv_observe_property)                                                                        \
     X(mpv_render_context_create)                                                                   \
     X(mpv_render_context_free)                                                                     \
+    X(mpv_render_context_get_info)                                                                 \
     X(mpv_render_context_render)                                                                   \
     X(mpv_render_context_set_update_callback)                                                      \
     X(mpv_render_context_update)                                                                   \
@@ -132,6 +133,9 @@ int mpv_render_context_create(mpv_render_context **res, mpv_handle *mpv, mpv_ren
 }
 void mpv_render_context_free(mpv_render_context *ctx) {
     Loaded().mpv_render_context_free(ctx);
+}
+int mpv_render_context_get_info(mpv_render_context *ctx, mpv_render_param param) {
+    return Loaded().mpv_render_context_get_info(ctx, param);
 }
 int mpv_render_context_render(mpv_render_context *ctx, mpv_render_param *params) {
     return Loaded().mpv_render_context_render(ctx, params);

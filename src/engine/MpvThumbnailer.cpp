@@ -331,6 +331,19 @@ private:
         return image;
     }
 
+    // Renders the frame libmpv offers; true, with the picture in `image`,
+    // when it is a new frame, not a redraw of the one shown before.
+    bool renderOffered(QSize size, QImage &image) {
+        m_frameReady = false;
+        mpv_render_frame_info info{};
+        mpv_render_context_get_info(m_render, {MPV_RENDER_PARAM_NEXT_FRAME_INFO, &info});
+        QImage rendered = render(size);
+        if (rendered.isNull() || (info.flags & MPV_RENDER_FRAME_INFO_REDRAW))
+            return false;
+        image = std::move(rendered);
+        return true;
+    }
+
     QImage picture(const Request &r) {
         const QFileInfo info(r.file);
         // Only a regular local file, named absolutely so that no part of the
@@ -340,12 +353,15 @@ private:
             r.size.width() > kMaxSide || r.size.height() > kMaxSide || !file.startsWith('/') ||
             !IsRegularFile(QFile::encodeName(file).constData()) || !open() || !load(file))
             return {};
-        // What came before the seek is not its frame.
+        // What came before the seek is not its frame. A frame still offered
+        // (an earlier seek's own, come after its end was told) is rendered
+        // away, so that it is not offered again after this seek.
         {
             std::lock_guard lock(m_shared->mutex);
             m_shared->frameWoke = false;
         }
-        mpv_render_context_update(m_render);
+        if (mpv_render_context_update(m_render) & MPV_RENDER_UPDATE_FRAME)
+            render(QSize(16, 16));
         while (mpv_wait_event(m_mpv, 0)->event_id != MPV_EVENT_NONE) {
         }
         const QByteArray at = QByteArray::number(std::max(0.0, r.seconds), 'f', 3);
@@ -353,11 +369,13 @@ private:
         if (mpv_command(m_mpv, args) < 0)
             return {};
         m_restartOwed = true;
-        // Every frame offered until the seek ends is rendered, and the last
-        // one is the picture: a frame libmpv offers again from before the
-        // seek comes first, the seek's own is rendered before its end is
-        // told.
+        // Every frame offered is rendered, and the last new one is the
+        // picture. libmpv first offers a redraw of the frame from before the
+        // seek; the seek's own frame may come before or, on a busy machine,
+        // after the seek's end is told, so the end alone does not say that
+        // the picture is there.
         QImage image;
+        bool fresh = false; // a new frame rendered since the seek
         bool restarted = false;
         bool ended = false;
         m_frameReady = false;
@@ -371,17 +389,14 @@ private:
                 }) ||
                 ended)
                 return {};
-            if (m_frameReady) {
-                m_frameReady = false;
-                image = render(r.size);
-            }
+            if (m_frameReady)
+                fresh = renderOffered(r.size, image) || fresh;
         }
         m_restartOwed = false;
-        if (m_frameReady || image.isNull()) {
+        while (m_frameReady || !fresh) {
             if (!m_frameReady && !awaitFrame())
                 return {};
-            m_frameReady = false;
-            image = render(r.size);
+            fresh = renderOffered(r.size, image) || fresh;
         }
         return image;
     }
