@@ -7,12 +7,18 @@
 #include <QWidget>
 #include <QWindow>
 
+namespace {
+bool OnWayland() {
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+} // namespace
+
 bool WindowSystemTellsPositions() {
-    return !QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+    return !OnWayland();
 }
 
 void RepaintFramesOnFocusChange() {
-    if (!QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+    if (!OnWayland())
         return;
     auto repaint = [](QWindow *window) {
         for (QWidget *widget : QApplication::topLevelWidgets())
