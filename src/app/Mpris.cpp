@@ -1,5 +1,7 @@
 #include "app/Mpris.h"
 
+#include "app/MprisAdaptors.h"
+
 #include "engine/MediaEngine.h"
 #include "playback/Dialogs.h"
 #include "playback/FrontEnd.h"
@@ -9,14 +11,10 @@
 #include "runtime/Responsive.h"
 
 #include <QApplication>
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
-#include <QDBusMetaType>
 #include <QDBusObjectPath>
-#include <QDBusVariant>
 #include <QDir>
-#include <QMetaProperty>
 #include <QPointer>
 #include <algorithm>
 #include <cmath>
@@ -26,225 +24,6 @@ namespace {
 const QString kPlaying = QStringLiteral("Playing");
 const QString kPaused = QStringLiteral("Paused");
 const QString kStopped = QStringLiteral("Stopped");
-
-// The root interface: the application as a whole.
-class MprisRootAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
-    Q_PROPERTY(bool CanQuit READ yes)
-    Q_PROPERTY(bool CanRaise READ yes)
-    Q_PROPERTY(bool HasTrackList READ no)
-    Q_PROPERTY(QString Identity READ identity)
-    Q_PROPERTY(QString DesktopEntry READ desktopEntry)
-    Q_PROPERTY(QStringList SupportedUriSchemes READ uriSchemes)
-    Q_PROPERTY(QStringList SupportedMimeTypes READ mimeTypes)
-public:
-    explicit MprisRootAdaptor(Mpris *mpris) : QDBusAbstractAdaptor(mpris), m_mpris(mpris) {}
-
-    bool yes() const { return true; }
-    bool no() const { return false; }
-    QString identity() const { return QStringLiteral("Velpa Player"); }
-    QString desktopEntry() const { return kDesktopEntryName; }
-    QStringList uriSchemes() const { return {QStringLiteral("file"), QStringLiteral("http")}; }
-    // The types the desktop entry names: those of the open dialog's files.
-    QStringList mimeTypes() const {
-        return {
-            QStringLiteral("video/x-msvideo"), QStringLiteral("video/vnd.avi"),
-            QStringLiteral("video/x-ms-wmv"),  QStringLiteral("video/mp4"),
-            QStringLiteral("video/x-m4v"),     QStringLiteral("video/quicktime"),
-            QStringLiteral("audio/x-ms-wma"),  QStringLiteral("audio/mpeg"),
-            QStringLiteral("audio/x-wav"),     QStringLiteral("audio/vnd.wave"),
-        };
-    }
-
-public slots:
-    void Raise() { m_mpris->raise(); }
-    void Quit() { m_mpris->quit(); }
-
-private:
-    Mpris *m_mpris;
-};
-
-// The player interface: the play/pause, next and previous buttons and the
-// volume bar.
-class MprisPlayerAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
-    Q_PROPERTY(QString PlaybackStatus READ playbackStatus)
-    Q_PROPERTY(double Rate READ rate WRITE setRate)
-    Q_PROPERTY(double MinimumRate READ minimumRate)
-    Q_PROPERTY(double MaximumRate READ maximumRate)
-    Q_PROPERTY(QVariantMap Metadata READ metadata)
-    Q_PROPERTY(double Volume READ volume WRITE setVolume)
-    Q_PROPERTY(qlonglong Position READ position)
-    Q_PROPERTY(bool CanGoNext READ canGoNext)
-    Q_PROPERTY(bool CanGoPrevious READ yes)
-    Q_PROPERTY(bool CanPlay READ yes)
-    Q_PROPERTY(bool CanPause READ yes)
-    Q_PROPERTY(bool CanSeek READ canSeek)
-    Q_PROPERTY(QString LoopStatus READ loopStatus WRITE setLoopStatus)
-    Q_PROPERTY(bool Shuffle READ shuffle WRITE setShuffle)
-    Q_PROPERTY(bool CanControl READ yes)
-public:
-    explicit MprisPlayerAdaptor(Mpris *mpris) : QDBusAbstractAdaptor(mpris), m_mpris(mpris) {}
-
-    QString playbackStatus() const { return m_mpris->playbackStatus(); }
-    // The speed the engine plays at; a client that interpolates the
-    // position needs it.
-    double rate() const { return m_mpris->rate(); }
-    void setRate(double rate) { m_mpris->setRate(rate); }
-    double minimumRate() const { return kSlowestSpeed; }
-    double maximumRate() const { return kFastestSpeed; }
-    QVariantMap metadata() const { return m_mpris->metadata(); }
-    double volume() const { return m_mpris->volume(); }
-    void setVolume(double volume) { m_mpris->setVolume(volume); }
-    qlonglong position() const { return m_mpris->position(); }
-    bool canGoNext() const { return m_mpris->canGoNext(); }
-    bool canSeek() const { return m_mpris->canSeek(); }
-    QString loopStatus() const { return m_mpris->loopStatus(); }
-    void setLoopStatus(const QString &status) { m_mpris->setLoopStatus(status); }
-    bool shuffle() const { return m_mpris->shuffle(); }
-    void setShuffle(bool on) { m_mpris->setShuffle(on); }
-    bool yes() const { return true; }
-
-public slots:
-    void PlayPause() { m_mpris->playPause(); }
-    void Play() { m_mpris->play(); }
-    void Pause() { m_mpris->pause(); }
-    void Stop() { m_mpris->stop(); }
-    void Next() { m_mpris->next(); }
-    void Previous() { m_mpris->previous(); }
-    void OpenUri(const QString &uri) { m_mpris->openUri(uri); }
-    void Seek(qlonglong offset) { m_mpris->seek(offset); }
-    void SetPosition(const QDBusObjectPath &track, qlonglong position) {
-        m_mpris->setPosition(track.path(), position);
-    }
-
-signals:
-    void Seeked(qlonglong position);
-
-private:
-    Mpris *m_mpris;
-};
-
-// org.freedesktop.DBus.Properties for the two interfaces above. QtDBus's own
-// converts a value of another type where it can (a string or a number to
-// the shuffle switch) and lets no setter refuse a value; here a value must
-// have the property's own type, be a finite number and, for LoopStatus, be
-// one of the statuses MPRIS names, or the caller gets InvalidArgs and
-// nothing changes.
-class MprisPropertiesAdaptor : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.DBus.Properties")
-    // QtDBus describes the standard interface itself.
-    Q_CLASSINFO("D-Bus Introspection", "<!-- org.freedesktop.DBus.Properties: standard -->")
-public:
-    MprisPropertiesAdaptor(Mpris *mpris, QList<QDBusAbstractAdaptor *> interfaces)
-        : QDBusAbstractAdaptor(mpris), m_mpris(mpris), m_interfaces(std::move(interfaces)) {}
-
-public slots:
-    QDBusVariant Get(const QString &interface, const QString &name, const QDBusMessage &call) {
-        const auto [adaptor, property] = find(call, interface, name);
-        if (!adaptor)
-            return {};
-        return QDBusVariant(property.read(adaptor));
-    }
-
-    QVariantMap GetAll(const QString &interface, const QDBusMessage &call) {
-        QVariantMap all;
-        bool known = interface.isEmpty();
-        for (QDBusAbstractAdaptor *adaptor : m_interfaces) {
-            if (!interface.isEmpty() && interface != name(adaptor))
-                continue;
-            known = true;
-            const QMetaObject *meta = adaptor->metaObject();
-            for (int i = meta->propertyOffset(); i < meta->propertyCount(); ++i) {
-                const QMetaProperty property = meta->property(i);
-                if (property.isReadable())
-                    all.insert(QString::fromLatin1(property.name()), property.read(adaptor));
-            }
-        }
-        if (!known)
-            refuse(call, QDBusError::UnknownInterface,
-                   QStringLiteral("No interface %1 here").arg(interface));
-        return all;
-    }
-
-    void Set(const QString &interface, const QString &name, const QDBusVariant &value,
-             const QDBusMessage &call) {
-        const auto [adaptor, property] = find(call, interface, name);
-        if (!adaptor)
-            return;
-        if (!property.isWritable()) {
-            refuse(call, QDBusError::PropertyReadOnly,
-                   QStringLiteral("Property %1 is read-only").arg(name));
-            return;
-        }
-        const QVariant v = value.variant();
-        if (v.metaType() != property.metaType()) {
-            refuse(call, QDBusError::InvalidArgs,
-                   QStringLiteral("Property %1 takes a value of type \"%2\"")
-                       .arg(name, QString::fromLatin1(
-                                      QDBusMetaType::typeToSignature(property.metaType()))));
-            return;
-        }
-        if (v.metaType() == QMetaType::fromType<double>() && !std::isfinite(v.toDouble())) {
-            refuse(call, QDBusError::InvalidArgs,
-                   QStringLiteral("Property %1 takes a finite number").arg(name));
-            return;
-        }
-        if (name == QLatin1String("LoopStatus") &&
-            !QStringList{QStringLiteral("None"), QStringLiteral("Track"),
-                         QStringLiteral("Playlist")}
-                 .contains(v.toString())) {
-            refuse(call, QDBusError::InvalidArgs,
-                   QStringLiteral("LoopStatus is \"None\", \"Track\" or \"Playlist\""));
-            return;
-        }
-        property.write(adaptor, v);
-    }
-
-private:
-    static QString name(const QDBusAbstractAdaptor *adaptor) {
-        const QMetaObject *meta = adaptor->metaObject();
-        return QString::fromLatin1(
-            meta->classInfo(meta->indexOfClassInfo("D-Bus Interface")).value());
-    }
-
-    struct Found {
-        QDBusAbstractAdaptor *adaptor = nullptr;
-        QMetaProperty property;
-    };
-    // The property asked for; with an error sent when there is none.
-    Found find(const QDBusMessage &call, const QString &interface, const QString &property) {
-        bool known = interface.isEmpty();
-        for (QDBusAbstractAdaptor *adaptor : m_interfaces) {
-            if (!interface.isEmpty() && interface != name(adaptor))
-                continue;
-            known = true;
-            const QMetaObject *meta = adaptor->metaObject();
-            const int index = meta->indexOfProperty(property.toUtf8().constData());
-            if (index >= meta->propertyOffset())
-                return {adaptor, meta->property(index)};
-        }
-        if (!known)
-            refuse(call, QDBusError::UnknownInterface,
-                   QStringLiteral("No interface %1 here").arg(interface));
-        else
-            refuse(call, QDBusError::UnknownProperty,
-                   QStringLiteral("No property %1 here").arg(property));
-        return {};
-    }
-
-    // Answers the call with an error in place of the slot's return value.
-    void refuse(const QDBusMessage &call, QDBusError::ErrorType error, const QString &text) {
-        call.setDelayedReply(true);
-        m_mpris->connection().send(call.createErrorReply(error, text));
-    }
-
-    Mpris *m_mpris;
-    QList<QDBusAbstractAdaptor *> m_interfaces;
-};
 
 } // namespace
 
@@ -469,7 +248,7 @@ void Mpris::setRate(double rate) {
         return;
     if (blocked())
         return;
-    RunHandler([&] { player().engine().setSpeed(rate); });
+    RunHandler([&] { player().SetSpeed(rate); });
     refresh();
 }
 
@@ -588,5 +367,3 @@ void Mpris::refresh() {
     signal << kMprisPlayerInterface << changed << QStringList();
     m_bus.send(signal);
 }
-
-#include "Mpris.moc"

@@ -65,6 +65,15 @@ public:
     void LeaveAtExit();
     void GoToStart(); // Home: back to the start at once
 
+    // The loaded media's choices, whichever way they come (the menu on the
+    // video, keys, drops, MPRIS): each goes to the engine through here.
+    void SetSpeed(double speed);
+    void SetAudioTrack(int id);
+    void SetSubtitleTrack(int id); // 0: off
+    // A subtitle file for the loaded media, chosen at once; raises AppError
+    // when it cannot be read as subtitles.
+    void LoadSubtitleFile(const QString &path);
+
 private:
     void loadPlaces() const;
     void savePlaces();

@@ -1,54 +1,46 @@
-// The main window: its controls, their binding to the shared state, the
-// buttons' handlers, the command keys and drops. Its frame and full screen
-// are in Unit1Frame.cpp, the menu on the video in VideoMenu.cpp. It stays
-// one file: buildControls is the window's whole layout in one place, as a
-// form designer keeps it, and the handlers sit beside the controls they
-// serve.
+// The main window: its controls, their binding to the shared state and the
+// handlers of its design. Its frame and full screen are in Unit1Frame.cpp;
+// what it has beyond its design lives in files of its own: the command keys
+// (MainKeys), the menu on the video and the tip over the position bar
+// (VideoArea), drops from the desktop (MainDrops). buildControls is the
+// window's whole layout in one place, as a form designer keeps it, and the
+// handlers sit beside the controls they serve.
 #include "ui/Unit1.h"
 
 #include "engine/MediaEngine.h"
 #include "persistence/Lifecycle.h"
 #include "playback/Dialogs.h"
-#include "playback/OpenWith.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
 #include "playback/Texts.h"
-#include "playlist/Playable.h"
 #include "runtime/Responsive.h"
 #include "ui/FileDialogs.h"
-#include "ui/SeekTip.h"
+#include "ui/MainDrops.h"
+#include "ui/MainKeys.h"
 #include "ui/StyledButton.h"
 #include "ui/TrackBar.h"
 #include "ui/Unit2.h"
 #include "ui/Unit3.h"
 #include "ui/Unit4.h"
+#include "ui/VideoArea.h"
 #include "ui/VideoMenu.h"
 
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QContextMenuEvent>
 #include <QCoreApplication>
-#include <QDropEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
-#include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
-#include <cmath>
 
 TForm1 *Form1 = nullptr;
 
 namespace {
-
-// The volume bar holds 1 minus the volume.
-int VolumePercent(float barValue) {
-    return int(std::lround((1.0 - double(barValue)) * 100.0));
-}
 
 QWidget *BlackRectangle(const QString &name, QWidget *parent) {
     auto *w = new QWidget(parent);
@@ -72,8 +64,10 @@ TForm1::TForm1(Player &player) : QWidget(nullptr), m_player(player), m_state(pla
     resize(kMinClientWidth, kMinClientHeight);
     buildControls();
     bindState();
-    addCommandKeys();
-    setAcceptDrops(true);
+    // They act wherever the focus is in this window, ahead of the focused
+    // control.
+    keys = new MainKeys(*this, m_player);
+    drops = new MainDrops(*this, m_player);
 }
 
 void TForm1::buildControls() {
@@ -226,7 +220,7 @@ void TForm1::buildControls() {
     hide->setObjectName(QStringLiteral("hide"));
     hide->setInterval(5000);
 
-    videoMenu = new VideoMenu(m_player, this);
+    videoArea = new VideoArea(*this, m_player);
 }
 
 void TForm1::bindState() {
@@ -280,7 +274,7 @@ void TForm1::bindState() {
     Timer2->start();
     // The bars stay while the menu on the video is open.
     connect(hide, &QTimer::timeout, this, [this] {
-        if (!videoMenu->isVisible())
+        if (!videoArea->menu()->isVisible())
             RunHandler([this] { hideTimer(); });
     });
     setMouseTracking(true);
@@ -298,101 +292,6 @@ void TForm1::bindState() {
     bind(bNext, &TForm1::bNextClick);
     bind(bInfo, &TForm1::bInfoClick);
     bind(bExit, &TForm1::bExitClick);
-
-    // The tip over the position bar: the time under the pointer, with a
-    // picture for a local video. Links and sound alone show the time only.
-    new SeekTip(TrackBar1, [this] {
-        const MediaEngine &engine = m_player.engine();
-        SeekTip::Subject subject;
-        subject.timeKnown = engine.hasMedia() && !engine.lengthUnknown() && engine.duration() > 0;
-        const QString file = engine.fileName();
-        const VideoSize size = engine.videoSize();
-        if (subject.timeKnown && size.hasVideo() && !IsLink(file)) {
-            subject.pictureFile = file;
-            subject.videoSize = QSize(size.w(), size.h());
-        }
-        return subject;
-    });
-}
-
-void TForm1::addCommandKeys() {
-    // They act wherever the focus is in this window, ahead of the focused
-    // control, so the arrows seek and set the volume on the sliders too.
-    // Buttons are clicked, so that a disabled one stays inert; a held key
-    // repeats only the bars' steps.
-    const std::pair<QKeySequence, StyledButton *> clicks[] = {
-        {QKeySequence(Qt::CTRL | Qt::Key_O), bOpen}, {QKeySequence(Qt::CTRL | Qt::Key_U), bURL},
-        {QKeySequence(Qt::Key_PageUp), bPrevious},   {QKeySequence(Qt::Key_PageDown), bNext},
-        {QKeySequence(Qt::CTRL | Qt::Key_Q), bExit},
-    };
-    for (const auto &[keys, button] : clicks) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setAutoRepeat(false);
-        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
-        // The ways to close the program work during a long command too.
-        if (button == bExit)
-            Responsive::LetThrough(shortcut);
-    }
-    Responsive::LetThrough(bExit);
-    auto step = [this](Qt::Key key, auto action) {
-        connect(new QShortcut(QKeySequence(key), this), &QShortcut::activated, this, action);
-    };
-    step(Qt::Key_Left, [this] { seekBy(-kSeekStepSeconds); });
-    step(Qt::Key_Right, [this] { seekBy(kSeekStepSeconds); });
-    step(Qt::Key_Up, [this] { stepVolume(kVolumeStepPercent); });
-    step(Qt::Key_Down, [this] { stepVolume(-kVolumeStepPercent); });
-    // Back to the start at once, whatever place the entry resumed at.
-    step(Qt::Key_Home, [this] { RunHandler([this] { m_player.GoToStart(); }); });
-    // The menu on the video, from the keyboard.
-    for (const QKeySequence &keys :
-         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
-        auto *shortcut = new QShortcut(keys, this);
-        shortcut->setAutoRepeat(false);
-        connect(shortcut, &QShortcut::activated, this, &TForm1::openVideoMenuByKey);
-    }
-}
-
-void TForm1::openVideoMenu(QPoint globalPos) {
-    if (Responsive::Running())
-        return;
-    videoMenu->openAt(globalPos);
-}
-
-void TForm1::openVideoMenuByKey() {
-    // At the middle of the video area, as the pointer may be anywhere.
-    openVideoMenu(Rectangle2->mapToGlobal(Rectangle2->rect().center()));
-}
-
-void TForm1::contextMenuEvent(QContextMenuEvent *event) {
-    if (event->reason() == QContextMenuEvent::Mouse) {
-        // The video area only: not the position strip nor the tool bar.
-        const QPoint inVideo = Rectangle2->mapFromGlobal(event->globalPos());
-        if (!Rectangle2->rect().contains(inVideo)) {
-            event->ignore();
-            return;
-        }
-        openVideoMenu(event->globalPos());
-    } else {
-        openVideoMenuByKey();
-    }
-    event->accept();
-}
-
-void TForm1::seekBy(int seconds) {
-    // With nothing loaded there is nothing to seek in; moved anyway, the bar
-    // could reach its end and have the end check start the next entry.
-    if (!m_player.engine().hasMedia())
-        return;
-    PositionBar &bar = m_state.bar;
-    // Media time counts 100 ns units.
-    const double target = double(bar.value()) + double(seconds) * 1e7;
-    RunHandler([&] { bar.setValue(float(std::clamp(target, 0.0, double(bar.max())))); });
-}
-
-void TForm1::stepVolume(int percent) {
-    // The step lands on a whole percent.
-    const int next = std::clamp(VolumePercent(m_state.volume()) + percent, 0, 100);
-    RunHandler([&] { m_state.setVolume(float(1.0 - double(next) / 100.0)); });
 }
 
 void TForm1::keepKeyboardFocus() {
@@ -593,27 +492,4 @@ bool TForm1::eventFilter(QObject *watched, QEvent *event) {
     if (watched == ToolBar1 && event->type() == QEvent::MouseButtonDblClick)
         RunHandler([this] { ToolBar1DblClick(); });
     return QWidget::eventFilter(watched, event);
-}
-
-void TForm1::dragEnterEvent(QDragEnterEvent *event) {
-    if (!DroppedEntries(*event->mimeData()).isEmpty())
-        event->acceptProposedAction();
-}
-
-void TForm1::dropEvent(QDropEvent *event) {
-    const QStringList entries = DroppedEntries(*event->mimeData());
-    if (entries.isEmpty())
-        return;
-    event->acceptProposedAction();
-    // Played once the drop is over: the drag source waits for the drop to be
-    // taken, and a link may take seconds to load. Only the first entry plays,
-    // as with several files given on the command line.
-    QMetaObject::invokeMethod(
-        this,
-        [this, entry = entries.constFirst()] {
-            Responsive::WhenIdle([this, entry] {
-                RunHandler([this, &entry] { PlayOpenedEntry(m_player, entry); });
-            });
-        },
-        Qt::QueuedConnection);
 }

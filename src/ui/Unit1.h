@@ -18,7 +18,9 @@ class QCheckBox;
 class QLabel;
 class QTimer;
 class QFrame;
-class VideoMenu;
+class MainDrops;
+class MainKeys;
+class VideoArea;
 
 // The main player window: video area, position strip and tool bar. Closing
 // it ends the program.
@@ -86,14 +88,6 @@ public:
     void bURLClick();
     void FormKeyDown(int key);
 
-    // The command keys beside the buttons (see addCommandKeys): the position
-    // bar moved by whole seconds, which seeks as a move by the user does, and
-    // the volume bar moved by whole percents of the volume.
-    static constexpr int kSeekStepSeconds = 5;
-    static constexpr int kVolumeStepPercent = 5;
-    void seekBy(int seconds);
-    void stepVolume(int percent);
-
     // Full screen. The frame kind and the platform's full-screen switch are
     // kept here as the sequences set them; Qt's window follows.
     enum class BorderStyle { None, Single, Sizeable };
@@ -114,11 +108,13 @@ public:
     void hideTimer();
     void FormMouseMove(QPoint pos);
 
-    // The menu on the video: a right click on the video area, Shift+F10 or
-    // the Menu key. While it is open the full-screen bars do not hide.
-    VideoMenu *videoMenu;
-    void openVideoMenu(QPoint globalPos);
-    void openVideoMenuByKey();
+    // What the window has beyond its design, each in a file of its own: the
+    // command keys besides F11, Esc, F12 and Space; the menu on the video and
+    // the tip over the position bar (while the menu is open the full-screen
+    // bars do not hide); drops from the desktop.
+    MainKeys *keys;
+    VideoArea *videoArea;
+    MainDrops *drops;
 
 protected:
     void showEvent(QShowEvent *event) override;
@@ -129,16 +125,10 @@ protected:
     void keyPressEvent(QKeyEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-    // A file or "http:" link dropped from the desktop plays as the open-file
-    // command plays a file; the playlist stays as it is.
-    void dragEnterEvent(QDragEnterEvent *event) override;
-    void dropEvent(QDropEvent *event) override;
-    void contextMenuEvent(QContextMenuEvent *event) override;
 
 private:
     void buildControls();
     void bindState();
-    void addCommandKeys();
     void keepKeyboardFocus();
 
     void applyFrame();

@@ -69,18 +69,19 @@ VideoMenu::VideoMenu(Player &player, QWidget *parent) : QMenu(parent), m_player(
             [this](bool on) { RunHandler([&] { m_player.setResumeEnabled(on); }); });
     connect(forgetAction, &QAction::triggered, this,
             [this] { RunHandler([&] { m_player.ForgetPlaces(); }); });
-    refresh();
+    // The entries are filled in at each opening: the resume switch is read
+    // from the file of places then, never while the window is built.
 }
 
 void VideoMenu::refresh() {
     const VideoMenuContent content = BuildVideoMenu(m_player.engine(), m_player.resumeEnabled());
-    MediaEngine &engine = m_player.engine();
+    Player &player = m_player;
 
     Clear(audioMenu);
-    Fill(audioMenu, content.audio, [&engine](int id) { engine.setAudioTrack(id); });
+    Fill(audioMenu, content.audio, [&player](int id) { player.SetAudioTrack(id); });
 
     Clear(subtitlesMenu);
-    Fill(subtitlesMenu, content.subtitles, [&engine](int id) { engine.setSubtitleTrack(id); });
+    Fill(subtitlesMenu, content.subtitles, [&player](int id) { player.SetSubtitleTrack(id); });
     subtitlesMenu->addSeparator();
     QAction *load = subtitlesMenu->addAction(QStringLiteral("&Загрузить из файла..."));
     load->setEnabled(content.canLoadSubtitles);
@@ -91,7 +92,7 @@ void VideoMenu::refresh() {
 
     Clear(speedMenu);
     Fill(speedMenu, content.speeds,
-         [&engine](int index) { engine.setSpeed(VideoMenuSpeeds().value(index, 1.0)); });
+         [&player](int index) { player.SetSpeed(VideoMenuSpeeds().value(index, 1.0)); });
 
     resumeAction->setChecked(content.resume);
 }
@@ -107,5 +108,5 @@ void VideoMenu::loadSubtitles() {
     const QString path = ChooseSubtitleFile(parentWidget());
     if (path.isEmpty())
         return;
-    RunHandler([&] { m_player.engine().addSubtitleFile(path); });
+    RunHandler([&] { m_player.LoadSubtitleFile(path); });
 }

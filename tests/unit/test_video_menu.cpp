@@ -8,6 +8,7 @@
 #include "support/PlayerFixture.h"
 #include "ui/StyledButton.h"
 #include "ui/Unit1.h"
+#include "ui/VideoArea.h"
 #include "ui/VideoMenu.h"
 
 #include <QApplication>
@@ -254,19 +255,19 @@ protected:
         ASSERT_TRUE(ShowMainForm());
     }
     void TearDown() override {
-        Form1->videoMenu->close();
+        Form1->videoArea->menu()->close();
         DestroyForms();
     }
     static bool contextClick(QWidget *target, QPoint at) {
         QContextMenuEvent e(QContextMenuEvent::Mouse, at, target->mapToGlobal(at));
         QApplication::sendEvent(target, &e);
-        return Form1->videoMenu->isVisible();
+        return Form1->videoArea->menu()->isVisible();
     }
 };
 
 TEST_F(VideoMenuInWindow, OpensFromTheVideoAreaAndTheKeys) {
     EXPECT_TRUE(contextClick(Form1->MediaPlayerControl1, QPoint(10, 10)));
-    Form1->videoMenu->close();
+    Form1->videoArea->menu()->close();
     // Not over the position strip nor the tool bar.
     EXPECT_FALSE(contextClick(Form1->Rectangle3, QPoint(5, 5)));
     EXPECT_FALSE(contextClick(Form1->ToolBar1, QPoint(5, 5)));
@@ -282,26 +283,26 @@ TEST_F(VideoMenuInWindow, OpensFromTheVideoAreaAndTheKeys) {
             }
         }
         EXPECT_EQ(found, 1) << keys.toString().toStdString();
-        EXPECT_TRUE(Form1->videoMenu->isVisible()) << keys.toString().toStdString();
-        Form1->videoMenu->close();
+        EXPECT_TRUE(Form1->videoArea->menu()->isVisible()) << keys.toString().toStdString();
+        Form1->videoArea->menu()->close();
     }
     // The keyboard's own request (the Menu key where the platform turns it
     // into one) opens it too.
     QContextMenuEvent byKey(QContextMenuEvent::Keyboard, QPoint(5, 5),
                             Form1->mapToGlobal(QPoint(5, 5)));
     QApplication::sendEvent(Form1->cTime, &byKey);
-    EXPECT_TRUE(Form1->videoMenu->isVisible());
+    EXPECT_TRUE(Form1->videoArea->menu()->isVisible());
 }
 
 TEST_F(VideoMenuInWindow, TheTickLeavesTheKeyboardWithTheOpenMenu) {
     Form1->bOpen->setFocus(Qt::OtherFocusReason);
-    Form1->openVideoMenuByKey();
-    ASSERT_EQ(QApplication::activePopupWidget(), Form1->videoMenu);
+    Form1->videoArea->openMenuByKey();
+    ASSERT_EQ(QApplication::activePopupWidget(), Form1->videoArea->menu());
     // The tick gives the play button the keys, but not while a menu is
     // open: a screen reader would announce the button over every entry.
     Form1->state().requestPauseFocus();
     EXPECT_EQ(Form1->focusWidget(), Form1->bOpen);
-    Form1->videoMenu->close();
+    Form1->videoArea->menu()->close();
     Form1->state().requestPauseFocus();
     EXPECT_EQ(Form1->focusWidget(), Form1->bPause);
 }
@@ -309,12 +310,12 @@ TEST_F(VideoMenuInWindow, TheTickLeavesTheKeyboardWithTheOpenMenu) {
 TEST_F(VideoMenuInWindow, InFullScreenTheBarsStayWhileTheMenuIsOpen) {
     Form1->FormKeyDown(Qt::Key_F11);
     ASSERT_TRUE(Form1->hide->isActive());
-    Form1->openVideoMenuByKey();
-    ASSERT_TRUE(Form1->videoMenu->isVisible());
+    Form1->videoArea->openMenuByKey();
+    ASSERT_TRUE(Form1->videoArea->menu()->isVisible());
     QMetaObject::invokeMethod(Form1->hide, "timeout");
     EXPECT_TRUE(Form1->ToolBar1->isVisible());
     EXPECT_TRUE(Form1->Rectangle3->isVisible());
-    Form1->videoMenu->close();
+    Form1->videoArea->menu()->close();
     QMetaObject::invokeMethod(Form1->hide, "timeout");
     EXPECT_FALSE(Form1->ToolBar1->isVisible());
     Form1->FormKeyDown(Qt::Key_F11);

@@ -1,0 +1,75 @@
+#include "ui/MainKeys.h"
+
+#include "engine/MediaEngine.h"
+#include "playback/Dialogs.h"
+#include "playback/Player.h"
+#include "playback/PlayerState.h"
+#include "runtime/Responsive.h"
+#include "ui/StyledButton.h"
+#include "ui/Unit1.h"
+#include "ui/VideoArea.h"
+
+#include <QKeySequence>
+#include <QShortcut>
+#include <algorithm>
+#include <cmath>
+
+int VolumePercent(float barValue) {
+    return int(std::lround((1.0 - double(barValue)) * 100.0));
+}
+
+MainKeys::MainKeys(TForm1 &form, Player &player) : QObject(&form), m_form(form), m_player(player) {
+    // Buttons are clicked, so that a disabled one stays inert; a held key
+    // repeats only the bars' steps.
+    const std::pair<QKeySequence, StyledButton *> clicks[] = {
+        {QKeySequence(Qt::CTRL | Qt::Key_O), form.bOpen},
+        {QKeySequence(Qt::CTRL | Qt::Key_U), form.bURL},
+        {QKeySequence(Qt::Key_PageUp), form.bPrevious},
+        {QKeySequence(Qt::Key_PageDown), form.bNext},
+        {QKeySequence(Qt::CTRL | Qt::Key_Q), form.bExit},
+    };
+    for (const auto &[keys, button] : clicks) {
+        auto *shortcut = new QShortcut(keys, &form);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
+        // The ways to close the program work during a long command too.
+        if (button == form.bExit)
+            Responsive::LetThrough(shortcut);
+    }
+    Responsive::LetThrough(form.bExit);
+    auto step = [this](Qt::Key key, auto action) {
+        connect(new QShortcut(QKeySequence(key), &m_form), &QShortcut::activated, this, action);
+    };
+    step(Qt::Key_Left, [this] { seekBy(-kSeekStepSeconds); });
+    step(Qt::Key_Right, [this] { seekBy(kSeekStepSeconds); });
+    step(Qt::Key_Up, [this] { stepVolume(kVolumeStepPercent); });
+    step(Qt::Key_Down, [this] { stepVolume(-kVolumeStepPercent); });
+    // Back to the start at once, whatever place the entry resumed at.
+    step(Qt::Key_Home, [this] { RunHandler([this] { m_player.GoToStart(); }); });
+    // The menu on the video, from the keyboard.
+    for (const QKeySequence &keys :
+         {QKeySequence(Qt::SHIFT | Qt::Key_F10), QKeySequence(Qt::Key_Menu)}) {
+        auto *shortcut = new QShortcut(keys, &form);
+        shortcut->setAutoRepeat(false);
+        connect(shortcut, &QShortcut::activated, this,
+                [this] { m_form.videoArea->openMenuByKey(); });
+    }
+}
+
+void MainKeys::seekBy(int seconds) {
+    // With nothing loaded there is nothing to seek in; moved anyway, the bar
+    // could reach its end and have the end check start the next entry.
+    if (!m_player.engine().hasMedia())
+        return;
+    PositionBar &bar = m_player.state().bar;
+    // Media time counts 100 ns units.
+    const double target = double(bar.value()) + double(seconds) * 1e7;
+    RunHandler([&] { bar.setValue(float(std::clamp(target, 0.0, double(bar.max())))); });
+}
+
+void MainKeys::stepVolume(int percent) {
+    // The step lands on a whole percent.
+    PlayerState &state = m_player.state();
+    const int next = std::clamp(VolumePercent(state.volume()) + percent, 0, 100);
+    RunHandler([&] { state.setVolume(float(1.0 - double(next) / 100.0)); });
+}
