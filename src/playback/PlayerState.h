@@ -88,6 +88,9 @@ public:
     // Requests the windows act on at once.
     void requestMainHeight(int height) { emit mainHeightRequested(height); }
     void requestPauseFocus() { emit pauseFocusRequested(); }
+    // A short line over the video telling what changed where no control
+    // shows it (a resumed start, the speed, a track).
+    void announce(const QString &text) { emit noticeRequested(text); }
 
 signals:
     void repeatChanged(bool on);
@@ -102,6 +105,7 @@ signals:
     void endCheckEnabledChanged(bool on);
     void mainHeightRequested(int height);
     void pauseFocusRequested();
+    void noticeRequested(const QString &text);
 
 private:
     bool m_repeat = false;

@@ -1,5 +1,8 @@
 #include "runtime/StateFolder.h"
 
+#include "runtime/AtomicFile.h"
+#include "runtime/FileTest.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,6 +34,17 @@ bool MakePrivate(const QString &path) {
     QFile::setPermissions(path,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     return true;
+}
+
+std::optional<QByteArray> ReadFile(const QString &name, qint64 limit) {
+    return ReadRegularFile(Path() + QLatin1Char('/') + name, limit);
+}
+
+bool WriteFile(const QString &name, const QByteArray &bytes) {
+    const QString folder = Path();
+    if (!MakePrivate(folder))
+        return false;
+    return WriteFileAtomically(folder + QLatin1Char('/') + name, bytes, 0600) == 0;
 }
 
 } // namespace StateFolder
