@@ -66,20 +66,38 @@ public:
     void GoToStart(); // Home: back to the start at once
 
     // The loaded media's choices, whichever way they come (the menu on the
-    // video, keys, drops, MPRIS): each goes to the engine through here.
-    void SetSpeed(double speed);
+    // video, keys, drops, MPRIS): each goes to the engine through here, and
+    // the line over the video says what it now is. A track the media does
+    // not have changes nothing. The speed belongs to the entry: it is
+    // remembered with its place, and an entry without one starts at 1x.
+    void SetSpeed(double speed); // a number that is not finite is no speed
     void SetAudioTrack(int id);
     void SetSubtitleTrack(int id); // 0: off
     // A subtitle file for the loaded media, chosen at once; raises AppError
-    // when it cannot be read as subtitles.
+    // when it cannot be read as subtitles. It joins the entry's place once
+    // playback has gone on for a while with it loaded (see watchSubtitles).
     void LoadSubtitleFile(const QString &path);
 
 private:
     void loadPlaces() const;
     void savePlaces();
-    void leaveEntry();  // before the engine lets go of an entry
-    void resumeEntry(); // once a start's steps have all run
-    void endedEntry();  // an entry played to its end starts from the beginning
+    // Before the engine lets go of an entry for `next` (empty at the end):
+    // its place is remembered, unless `next` is the same entry, which then
+    // starts again from the beginning, its place forgotten. True in that
+    // case.
+    bool leaveEntry(const QString &next);
+    // Once a start's steps have all run: the entry continues at its place,
+    // with its choices, and the line over the video says so; an entry
+    // without one (or started anew) plays from 0 at 1x.
+    void resumeEntry(bool anew);
+    void endedEntry(); // an entry played to its end starts from the beginning
+
+    // A subtitle file that froze the engine must not load again at the next
+    // start: files loaded for the media stay out of its place until playback
+    // has gone on for kSubtitleTrial with them loaded (seeks do not count).
+    void subtitleLoaded(int id);
+    void watchSubtitles(MediaTime position); // from the tick
+    void forgetSubtitleTrial();
 
     void startAt(int index, bool fromSearch);
     void missingFile(const QString &entry);
@@ -90,6 +108,9 @@ private:
     MediaEngine &m_engine;
     mutable ResumeMemory m_places;
     ResumeStore *m_resumeStore = nullptr;
+    QList<int> m_subtitlesOnTrial; // track ids of the loaded media
+    MediaTime m_subtitlesPlayed = 0;
+    MediaTime m_lastPosition = 0;
 };
 
 inline const QString kLinkPrefix = QStringLiteral("http:");

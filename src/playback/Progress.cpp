@@ -18,6 +18,7 @@ void Player::Tick() {
     if (m_engine.state() == MediaState::Playing)
         m_state.setClock(ClockText(position));
     m_state.requestPauseFocus();
+    watchSubtitles(position);
 }
 
 void Player::TrackBarChange() {

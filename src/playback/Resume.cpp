@@ -41,9 +41,16 @@ ResumePlace PlaceNow(const MediaEngine &engine) {
     return place;
 }
 
+// The line over the video when a start continues where the entry was left.
+QString ResumedText(MediaTime position) {
+    return QStringLiteral("Продолжено с ") + ClockText(position) +
+           QStringLiteral(" · Home — с начала");
+}
+
 // The subtitles as they were: a file of their own is found among the tracks
 // (one beside the film loads by itself) or loaded again while it exists.
-void ChooseSubtitles(MediaEngine &engine, const ResumePlace &place) {
+// Returns the id of a file loaded again, else 0.
+int ChooseSubtitles(MediaEngine &engine, const ResumePlace &place) {
     const MediaTracks tracks = engine.subtitleTracks();
     const MediaTrack *chosen = ChosenTrack(tracks);
     const int current = chosen ? chosen->id : 0;
@@ -56,16 +63,17 @@ void ChooseSubtitles(MediaEngine &engine, const ResumePlace &place) {
                 engine.setSubtitleTrack(it->id);
         } else if (FileExists(place.subtitleFile)) {
             try {
-                engine.addSubtitleFile(place.subtitleFile);
+                return engine.addSubtitleFile(place.subtitleFile);
             } catch (const AppError &) {
                 // No longer subtitles: the film plays without them.
             }
         }
-        return;
+        return 0;
     }
     if (place.subtitleTrack != current &&
         (place.subtitleTrack == 0 || HasTrack(tracks, place.subtitleTrack)))
         engine.setSubtitleTrack(place.subtitleTrack);
+    return 0;
 }
 
 } // namespace
@@ -107,25 +115,33 @@ void Player::ForgetPlaces() {
     savePlaces();
 }
 
-void Player::leaveEntry() {
+bool Player::leaveEntry(const QString &next) {
     const QString key = m_engine.fileName(); // as it was opened; empty without media
     if (key.isEmpty())
-        return;
+        return false;
+    // The same path or link again: it starts from the beginning.
+    const bool again = key == next;
     loadPlaces();
     if (!m_places.enabled())
-        return;
+        return again;
     const LeftMedia left{m_engine.duration(), m_engine.currentTime(), m_engine.lengthUnknown(),
                          m_engine.videoSize().hasVideo()};
-    if (Resume::WorthRemembering(left) && !m_engine.reachedEnd()) {
-        m_places.remember(key, PlaceNow(m_engine));
+    if (!again && Resume::WorthRemembering(left) && !m_engine.reachedEnd()) {
+        ResumePlace place = PlaceNow(m_engine);
+        if (!place.subtitleFile.isEmpty() && m_subtitlesOnTrial.contains(place.subtitleTrack)) {
+            place.subtitleTrack = 0;
+            place.subtitleFile.clear();
+        }
+        m_places.remember(key, place);
         savePlaces();
     } else if (m_places.forget(key)) {
         savePlaces();
     }
+    return again;
 }
 
 void Player::LeaveAtExit() {
-    leaveEntry();
+    leaveEntry(QString());
 }
 
 void Player::endedEntry() {
@@ -137,21 +153,26 @@ void Player::endedEntry() {
         savePlaces();
 }
 
-void Player::resumeEntry() {
+void Player::resumeEntry(bool anew) {
+    forgetSubtitleTrial(); // what was on trial went with the earlier media
     const QString key = m_engine.fileName();
     if (key.isEmpty())
         return;
-    loadPlaces();
-    if (!m_places.enabled())
-        return;
-    const ResumePlace *remembered = m_places.placeOf(key);
-    if (!remembered)
-        return;
-    const ResumePlace place = *remembered;
+    const ResumePlace *remembered = nullptr;
+    if (!anew) {
+        loadPlaces();
+        if (m_places.enabled())
+            remembered = m_places.placeOf(key);
+    }
     // Media that changed since (now shorter, or a stream) start from the
-    // beginning.
-    if (m_engine.lengthUnknown() || place.position >= m_engine.duration())
+    // beginning, as do entries without a place: at 1x, whatever the entry
+    // before played at.
+    if (!remembered || m_engine.lengthUnknown() || remembered->position >= m_engine.duration()) {
+        if (std::abs(m_engine.speed() - 1.0) > 1e-6)
+            m_engine.setSpeed(1.0);
         return;
+    }
+    const ResumePlace place = *remembered;
 
     // The place first: the engine sends a track choice once playback runs
     // there, as a switch while a seek is under way can move the seek on to
@@ -162,15 +183,18 @@ void Player::resumeEntry() {
     if (place.audioTrack > 0 && HasTrack(audio, place.audioTrack) &&
         (!chosenAudio || chosenAudio->id != place.audioTrack))
         m_engine.setAudioTrack(place.audioTrack);
-    ChooseSubtitles(m_engine, place);
+    if (const int loaded = ChooseSubtitles(m_engine, place))
+        subtitleLoaded(loaded);
     if (std::abs(m_engine.speed() - place.speed) > 1e-6)
         m_engine.setSpeed(place.speed);
 
-    // The bar and the clock show the place at once, not a tick later.
+    // The bar and the clock show the place at once, not a tick later; the
+    // line over the video says the entry continued, and how to go back.
     m_state.bar.tag = 1;
     m_state.bar.setValue(float(place.position));
     m_state.bar.tag = 0;
     m_state.setClock(ClockText(place.position));
+    m_state.announce(ResumedText(place.position));
 }
 
 void Player::GoToStart() {

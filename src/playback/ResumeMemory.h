@@ -44,6 +44,8 @@ inline constexpr int kMostEntries = 1000;
 inline constexpr double kSlowest = kSlowestSpeed;
 inline constexpr double kFastest = kFastestSpeed;
 inline constexpr int kHighestTrackId = 65535;
+// How long a subtitle file must have played along before it joins a place.
+inline constexpr MediaTime kSubtitleTrial = 2 * kSecond;
 
 // Whether a place in media left so is worth coming back to.
 bool WorthRemembering(const LeftMedia &left);

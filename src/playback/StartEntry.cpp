@@ -131,6 +131,7 @@ void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite s
     VideoSize size;
     QString durationText;
     QString name;
+    bool anew = false; // the loaded media started again
 
     auto step = [&](Step s) {
         switch (s) {
@@ -154,7 +155,7 @@ void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite s
             }
             break;
         case StopAndClear:
-            leaveEntry();
+            anew = leaveEntry(entry);
             m_engine.stop();
             m_engine.clear();
             break;
@@ -226,11 +227,11 @@ void Player::StartEntry(int i, const QString &entry, EntryKind kind, StartSite s
     if (!steps(order.head))
         return;
     steps(size.hasVideo() ? order.withVideo : order.withoutVideo);
-    resumeEntry();
+    resumeEntry(anew);
 }
 
 void Player::OpenFile(const QString &path) {
-    leaveEntry();
+    const bool anew = leaveEntry(path);
     m_engine.open(path);
     if (!m_engine.hasMedia())
         return;
@@ -256,7 +257,7 @@ void Player::OpenFile(const QString &path) {
         m_state.requestMainHeight(size.h() / 2);
     m_state.setPauseLook(kPauseLook);
     m_engine.play();
-    resumeEntry();
+    resumeEntry(anew);
 }
 
 void Player::OpenLink(const QString &link) {

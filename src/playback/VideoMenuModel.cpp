@@ -3,25 +3,90 @@
 #include "engine/MediaEngine.h"
 
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
+#include <algorithm>
 #include <cmath>
 
 namespace {
 
-// Longer names (a title can be any length) are cut to this many characters.
-constexpr qsizetype kLabelMax = 60;
+// Longer names (a title can be any length) are cut to this many characters,
+// counted as a reader counts them: an emoji or a letter with its accents is
+// one.
+constexpr int kLabelMax = 60;
 
+// Characters a name loses: those that turn the direction of the text around
+// them (a name would read reversed, or push what follows it around), and
+// spaces and marks that show nothing. The joiners (U+200C, U+200D) stay:
+// emoji and several scripts are written with them.
+bool Dropped(char16_t c) {
+    const bool direction = (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069) ||
+                           c == 0x200E || c == 0x200F || c == 0x061C;
+    const bool invisible = c == 0x200B || (c >= 0x2060 && c <= 0x2064) || c == 0xFEFF ||
+                           c == 0x180E || (c >= 0x206A && c <= 0x206F) ||
+                           (c >= 0xFFF9 && c <= 0xFFFB);
+    return direction || invisible;
+}
+
+// Whether a character shows anything by itself: not a blank, a control, a
+// format character or a mark that only changes the one before it, nor one
+// of the letters that are drawn as nothing (the Hangul fillers, the blank
+// braille pattern).
+bool Visible(char32_t c) {
+    switch (QChar::category(c)) {
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+    case QChar::Other_Control:
+    case QChar::Other_Format:
+    case QChar::Other_Surrogate:
+    case QChar::Mark_NonSpacing:
+        return false;
+    default:
+        return c != 0x115F && c != 0x1160 && c != 0x3164 && c != 0xFFA0 && c != 0x2800;
+    }
+}
+
+bool HasVisible(const QString &text) {
+    for (const char32_t c : text.toUcs4())
+        if (Visible(c))
+            return true;
+    return false;
+}
+
+// The first kLabelMax - 1 characters and "…", where there are more than
+// kLabelMax; the cut falls between two characters as the reader sees them.
+QString Cut(const QString &line) {
+    QTextBoundaryFinder graphemes(QTextBoundaryFinder::Grapheme, line);
+    int count = 0;
+    qsizetype keep = 0;
+    while (graphemes.toNextBoundary() != -1) {
+        if (++count == kLabelMax - 1)
+            keep = graphemes.position();
+        if (count > kLabelMax)
+            break;
+    }
+    if (count <= kLabelMax)
+        return line;
+    while (keep > 0 && line.at(keep - 1).isSpace())
+        --keep;
+    return line.left(keep) + QChar(u'…');
+}
+
+// A name from a file as one line that shows what it holds; empty when
+// nothing visible is left.
 QString OneLine(const QString &text) {
     QString line;
     line.reserve(text.size());
-    for (const QChar c : text)
+    for (const QChar c : text) {
+        if (Dropped(c.unicode()))
+            continue;
         line += c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
                         c == QChar::ParagraphSeparator
                     ? QChar(u' ')
                     : c;
+    }
     line = line.simplified();
-    if (line.size() > kLabelMax)
-        line = line.left(kLabelMax - 1) + QChar(u'…');
-    return line;
+    return HasVisible(line) ? Cut(line) : QString();
 }
 
 QList<VideoMenuChoice> Tracks(const MediaTracks &tracks) {
@@ -80,11 +145,26 @@ VideoMenuContent BuildVideoMenu(const MediaEngine &engine, bool resumeEnabled) {
     menu.subtitles << (subtitles.isEmpty() ? QList<VideoMenuChoice>{kNothing} : subtitles);
     menu.canLoadSubtitles = loaded;
 
+    // A speed is checked where the menu writes it the same way; one that
+    // none of the steps reads as gets an entry of its own among them.
     const double speed = engine.speed();
-    const QList<double> &speeds = VideoMenuSpeeds();
-    for (int i = 0; i < speeds.size(); ++i)
-        menu.speeds << VideoMenuChoice{SpeedText(speeds[i]), i,
-                                       loaded && std::abs(speeds[i] - speed) < 1e-3, loaded};
+    const QString speedText = SpeedText(speed);
+    const QList<double> &steps = VideoMenuSpeeds();
+    const bool between = loaded && std::isfinite(speed) &&
+                         std::none_of(steps.cbegin(), steps.cend(),
+                                      [&](double s) { return SpeedText(s) == speedText; });
+    const VideoMenuChoice own{speedText, 0, true, true, speed};
+    bool placed = !between;
+    for (const double s : steps) {
+        if (!placed && speed < s) {
+            menu.speeds << own;
+            placed = true;
+        }
+        menu.speeds << VideoMenuChoice{SpeedText(s), 0, loaded && SpeedText(s) == speedText, loaded,
+                                       s};
+    }
+    if (!placed)
+        menu.speeds << own;
     menu.resume = resumeEnabled;
     return menu;
 }

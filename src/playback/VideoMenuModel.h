@@ -12,15 +12,18 @@ class MediaEngine;
 // a list with nothing to choose holds one disabled "нет" entry.
 struct VideoMenuChoice {
     QString text;
-    int id = 0; // a track's id (0: subtitles off); a speed's index in VideoMenuSpeeds()
+    int id = 0; // a track's id (0: subtitles off)
     bool checked = false;
     bool enabled = true;
+    double speed = 1.0; // a speed entry's speed
 };
 
 struct VideoMenuContent {
     QList<VideoMenuChoice> audio;
     QList<VideoMenuChoice> subtitles; // "Выключить" first
     bool canLoadSubtitles = false;
+    // The steps, and a speed that is none of them (set from the desktop's
+    // media controls) as one more entry in its place, checked.
     QList<VideoMenuChoice> speeds;
     bool resume = true;
 };
@@ -30,8 +33,12 @@ const QList<double> &VideoMenuSpeeds();
 // "0,5×", "1×", "1,25×": a speed as the menu writes it.
 QString SpeedText(double speed);
 // A track as its file names it: "rus: Дубляж", the language or the title
-// alone, a subtitle file's name, else "Дорожка N". Characters that would
-// break the line are blanks, and a very long name is cut with "…".
+// alone, a subtitle file's name, else "Дорожка N". A name comes from the
+// file and may be hostile: characters that would break the line are
+// blanks; direction controls (which would show it reversed) and invisible
+// spaces go, the joiners that emoji and scripts need stay; a name with
+// nothing visible left counts as none; one over 60 characters is cut
+// between two of them (never inside an emoji) and ends in "…".
 QString TrackLabel(const MediaTrack &track);
 
 VideoMenuContent BuildVideoMenu(const MediaEngine &engine, bool resumeEnabled);
@@ -44,4 +51,5 @@ inline const QString kLoadSubtitlesText = QStringLiteral("Загрузить и�
 inline const QString kSpeedMenuText = QStringLiteral("Скорость");
 inline const QString kResumeText = QStringLiteral("Продолжать с места остановки");
 inline const QString kForgetPlacesText = QStringLiteral("Забыть все места");
+inline const QString kForgetPlacesQuestion = QStringLiteral("Забыть все места?");
 inline const QString kNothingText = QStringLiteral("нет");

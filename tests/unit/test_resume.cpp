@@ -76,12 +76,16 @@ class ResumeFlow : public PlayerFixture {
 protected:
     KeptStore store;
     static constexpr MediaTime kPlace = 70 * kS; // 00:01:10
+    const QString kResumedLine = QStringLiteral("Продолжено с 00:01:10 · Home — с начала");
+    QStringList notices; // the lines over the video
 
     void SetUp() override {
         PlayerFixture::SetUp();
         player.setResumeStore(&store);
         engine.defaultMedia.duration = 600 * kS;
         engine.defaultMedia.size = {320, 240};
+        QObject::connect(&state, &PlayerState::noticeRequested,
+                         [this](const QString &text) { notices << text; });
     }
 
     // Every entry of the pattern has a dub and two subtitle tracks.
@@ -113,6 +117,14 @@ protected:
         state.bar.tag = 0;
         state.setClock(kClockZero);
         engine.calls.clear();
+        notices.clear();
+    }
+    // Playback goes on in the tick's steps.
+    void playFor(MediaTime span) {
+        for (MediaTime t = 0; t < span; t += kS / 10) {
+            engine.advanceTo(engine.currentTime() + kS / 10);
+            player.Tick();
+        }
     }
     void expectResumed(const QString &what) {
         const std::string how = what.toStdString();
@@ -124,6 +136,9 @@ protected:
         EXPECT_EQ(engine.speed(), 1.5) << how;
         EXPECT_EQ(engine.audioTracks().at(1).selected, true) << how;
         EXPECT_EQ(engine.subtitleTracks().at(1).selected, true) << how;
+        // One line says it continued; the choices it brought back are not
+        // announced one by one.
+        EXPECT_EQ(notices, QStringList{kResumedLine}) << how;
     }
 };
 
@@ -258,6 +273,7 @@ TEST_F(ResumeFlow, NothingRememberedChangesNothing) {
     EXPECT_EQ(store.loads, 0) << "nothing read before an entry starts";
     doubleClick(0);
     EXPECT_TRUE(engine.calls.filter(QRegularExpression("^(seek|aid|sid|speed)")).isEmpty());
+    EXPECT_TRUE(notices.isEmpty()) << "nothing said for a start at 0";
     EXPECT_EQ(store.saves, 0) << "nothing to write";
     // Short media and places at the edges are not remembered.
     engine.advanceTo(10 * kS);
@@ -308,6 +324,135 @@ TEST_F(ResumeFlow, EndsAndEdgesForget) {
         EXPECT_EQ(engine.currentTime(), 0) << how;
         EXPECT_TRUE(engine.calls.filter("seek").isEmpty()) << how;
     }
+}
+
+// Every way of starting the entry that is loaded (the same path or link,
+// whichever row or command starts it) starts it from the beginning and
+// forgets its place; leaving it for another entry remembers it as before.
+TEST_F(ResumeFlow, StartingTheLoadedEntryAgainBeginsAtZero) {
+    const std::pair<const char *, std::function<void(const QString &)>> ways[] = {
+        {"double click on its row", [&](const QString &) { doubleClick(1); }},
+        {"double click on another row of the same entry", [&](const QString &) { doubleClick(2); }},
+        {"Next to the same entry", [&](const QString &) { player.Next(); }},
+        {"Open of the same file or link", [&](const QString &e) { PlayOpenedEntry(player, e); }},
+        {"the link window", [&](const QString &e) { player.OpenLink(e); }},
+    };
+    for (const char *pattern : {"ppp", "plp"}) {
+        for (const auto &[how, start] : ways) {
+            const bool link = pattern[1] == 'l';
+            if (!link && std::string(how) == "the link window")
+                continue;
+            makeFilms(pattern);
+            // Row 2 holds the same entry as row 1.
+            state.list.setEntries({state.list.entry(0), state.list.entry(1), state.list.entry(1)},
+                                  TextEncoding::Plain);
+            const QString film = state.list.entry(1);
+            doubleClick(1);
+            chooseAndPlayTo(kPlace);
+            doubleClick(0); // left: the place is remembered
+            doubleClick(1);
+            ASSERT_EQ(engine.currentTime(), kPlace) << how;
+            notices.clear();
+            engine.advanceTo(kPlace + 60 * kS);
+            engine.calls.clear();
+            start(film);
+            const std::string what = std::string(how) + ", " + pattern;
+            ASSERT_EQ(engine.fileName(), film) << what;
+            EXPECT_EQ(engine.calls.filter("open ").size(), 1) << what;
+            EXPECT_EQ(engine.currentTime(), 0) << what;
+            EXPECT_TRUE(engine.calls.filter("seek").isEmpty()) << what;
+            EXPECT_EQ(engine.speed(), 1.0) << what << ": as any entry without a place";
+            EXPECT_EQ(state.bar.value(), 0.0f) << what;
+            EXPECT_EQ(store.kept.placeOf(film), nullptr) << what << ": its place forgotten";
+            EXPECT_TRUE(notices.isEmpty()) << what;
+        }
+    }
+}
+
+// A speed chosen for an entry is the entry's: the next entry starts at 1x,
+// and the entry finds its own speed again where its place is kept.
+TEST_F(ResumeFlow, TheSpeedBelongsToTheEntry) {
+    makeFilms("ppp");
+    doubleClick(0);
+    engine.advanceTo(kPlace);
+    player.SetSpeed(1.5);
+    player.Next();
+    EXPECT_EQ(engine.fileName(), state.list.entry(1));
+    EXPECT_EQ(engine.speed(), 1.0) << "not carried to the next entry";
+    player.SetSpeed(0.75);
+    engine.advanceTo(10 * kS); // too near its start to be kept
+    player.Previous();
+    EXPECT_EQ(engine.currentTime(), kPlace);
+    EXPECT_EQ(engine.speed(), 1.5) << "found again with its place";
+    player.Next();
+    EXPECT_EQ(engine.speed(), 1.0) << "no place kept, so no speed either";
+
+    // Switched off, nothing is kept: every entry starts at 1x.
+    player.setResumeEnabled(false);
+    player.SetSpeed(2.0);
+    player.Previous();
+    EXPECT_EQ(engine.currentTime(), 0);
+    EXPECT_EQ(engine.speed(), 1.0);
+}
+
+// A subtitle file joins the place only once playback has gone on for 2 s
+// with it loaded: one that froze the engine is not loaded again next time.
+TEST_F(ResumeFlow, ASubtitleFileJoinsThePlaceOnceItPlayedAlong) {
+    makeFilms("pp");
+    const QString film = state.list.entry(0);
+    const QString subtitles = TestHome() + "/film.srt";
+    WriteBytes(subtitles, "1\n00:00:01,000 --> 00:00:02,000\nx\n");
+    struct Case {
+        const char *what;
+        std::function<void()> play;
+        bool kept;
+    };
+    const Case cases[] = {
+        {"nothing played", [] {}, false},
+        {"1.9 s played", [&] { playFor(19 * kS / 10); }, false},
+        {"a seek of a minute",
+         [&] {
+             engine.advanceTo(engine.currentTime() + 60 * kS);
+             player.Tick();
+         },
+         false},
+        {"paused for 5 s",
+         [&] {
+             engine.stop();
+             playFor(5 * kS);
+         },
+         false},
+        {"2 s played", [&] { playFor(2 * kS); }, true},
+        {"2 s played, in two parts around a seek",
+         [&] {
+             playFor(kS);
+             engine.advanceTo(engine.currentTime() + 30 * kS);
+             player.Tick();
+             playFor(kS);
+         },
+         true},
+    };
+    for (const Case &c : cases) {
+        player.ForgetPlaces();
+        doubleClick(0);
+        engine.advanceTo(kPlace);
+        player.Tick();
+        player.LoadSubtitleFile(subtitles);
+        c.play();
+        player.LeaveAtExit();
+        const ResumePlace *place = store.kept.placeOf(film);
+        ASSERT_NE(place, nullptr) << c.what;
+        EXPECT_EQ(place->subtitleFile, c.kept ? subtitles : QString()) << c.what;
+        EXPECT_EQ(place->subtitleTrack, c.kept ? 3 : 0) << c.what;
+    }
+
+    // Loaded again by the resume, it is on trial again: a start that froze
+    // and was closed at once leaves it out.
+    restart();
+    doubleClick(0);
+    ASSERT_EQ(engine.calls.filter("sub-add").size(), 1);
+    player.LeaveAtExit();
+    EXPECT_TRUE(store.kept.placeOf(film)->subtitleFile.isEmpty());
 }
 
 TEST_F(ResumeFlow, LiveStreamIsNeverRemembered) {
@@ -412,6 +557,8 @@ TEST_F(ResumeFlow, SubtitleFileComesBack) {
             EXPECT_TRUE(subs.isEmpty()) << c.what;
         }
         engine.tracks[film].subtitles.removeIf([](const MediaTrack &t) { return t.id == 3; });
+        playFor(2 * kS); // long enough with it loaded to keep it
+        engine.advanceTo(kPlace);
         player.LeaveAtExit();
     }
 }
