@@ -2,11 +2,13 @@
 
 #include "engine/MediaEngine.h"
 #include "playback/Player.h"
+#include "playback/PlayerState.h"
 #include "playlist/Playable.h"
 #include "runtime/Responsive.h"
 #include "ui/SeekTip.h"
 #include "ui/Unit1.h"
 #include "ui/VideoMenu.h"
+#include "ui/VideoNotice.h"
 
 #include <QContextMenuEvent>
 
@@ -26,6 +28,8 @@ VideoArea::VideoArea(TForm1 &form, Player &player)
         }
         return subject;
     });
+    m_notice = new VideoNotice(form.Rectangle2);
+    connect(&player.state(), &PlayerState::noticeRequested, m_notice, &VideoNotice::showText);
     form.installEventFilter(this);
 }
 

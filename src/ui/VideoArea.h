@@ -7,11 +7,13 @@ class Player;
 class SeekTip;
 class TForm1;
 class VideoMenu;
+class VideoNotice;
 
 // What the main window offers over its video area beyond its design: the
-// menu on the video (a right click on the video, Shift+F10, the Menu key)
-// and the tip over the position bar (the time under the pointer, with a
-// picture for a local video).
+// menu on the video (a right click on the video, Shift+F10, the Menu key),
+// the tip over the position bar (the time under the pointer, with a
+// picture for a local video) and the line over the video that says what a
+// start or a choice changed (PlayerState::announce).
 class VideoArea : public QObject {
     Q_OBJECT
 public:
@@ -19,6 +21,7 @@ public:
 
     VideoMenu *menu() const { return m_menu; }
     SeekTip *tip() const { return m_tip; }
+    VideoNotice *notice() const { return m_notice; }
 
     // Opens the menu at a point on the screen; nothing during a command.
     void openMenu(QPoint globalPos);
@@ -33,4 +36,5 @@ private:
     Player &m_player;
     VideoMenu *m_menu;
     SeekTip *m_tip;
+    VideoNotice *m_notice;
 };

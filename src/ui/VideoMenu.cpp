@@ -15,7 +15,7 @@ QString Shown(const QString &text) {
     return QString(text).replace(u'&', QStringLiteral("&&"));
 }
 
-// A submenu's entries, one of them checked; `choose` gets the chosen id.
+// A submenu's entries, one of them checked; `choose` gets the chosen entry.
 template <class Choose>
 void Fill(QMenu *menu, const QList<VideoMenuChoice> &choices, Choose choose) {
     auto *group = new QActionGroup(menu);
@@ -27,9 +27,8 @@ void Fill(QMenu *menu, const QList<VideoMenuChoice> &choices, Choose choose) {
         action->setEnabled(c.enabled);
         if (c.enabled)
             group->addAction(action);
-        const int id = c.id;
         QObject::connect(action, &QAction::triggered, menu,
-                         [choose, id] { RunHandler([&] { choose(id); }); });
+                         [choose, c] { RunHandler([&] { choose(c); }); });
     }
 }
 
@@ -67,8 +66,17 @@ VideoMenu::VideoMenu(Player &player, QWidget *parent) : QMenu(parent), m_player(
 
     connect(resumeAction, &QAction::triggered, this,
             [this](bool on) { RunHandler([&] { m_player.setResumeEnabled(on); }); });
-    connect(forgetAction, &QAction::triggered, this,
-            [this] { RunHandler([&] { m_player.ForgetPlaces(); }); });
+    // Forgetting every place cannot be undone: it asks first, once the menu
+    // has closed (the question is a window of its own).
+    connect(
+        forgetAction, &QAction::triggered, this,
+        [this] {
+            RunHandler([&] {
+                if (AppDialogs().confirm(kForgetPlacesQuestion))
+                    m_player.ForgetPlaces();
+            });
+        },
+        Qt::QueuedConnection);
     // The entries are filled in at each opening: the resume switch is read
     // from the file of places then, never while the window is built.
 }
@@ -78,10 +86,12 @@ void VideoMenu::refresh() {
     Player &player = m_player;
 
     Clear(audioMenu);
-    Fill(audioMenu, content.audio, [&player](int id) { player.SetAudioTrack(id); });
+    Fill(audioMenu, content.audio,
+         [&player](const VideoMenuChoice &c) { player.SetAudioTrack(c.id); });
 
     Clear(subtitlesMenu);
-    Fill(subtitlesMenu, content.subtitles, [&player](int id) { player.SetSubtitleTrack(id); });
+    Fill(subtitlesMenu, content.subtitles,
+         [&player](const VideoMenuChoice &c) { player.SetSubtitleTrack(c.id); });
     subtitlesMenu->addSeparator();
     QAction *load = subtitlesMenu->addAction(QStringLiteral("&Загрузить из файла..."));
     load->setEnabled(content.canLoadSubtitles);
@@ -92,7 +102,7 @@ void VideoMenu::refresh() {
 
     Clear(speedMenu);
     Fill(speedMenu, content.speeds,
-         [&player](int index) { player.SetSpeed(VideoMenuSpeeds().value(index, 1.0)); });
+         [&player](const VideoMenuChoice &c) { player.SetSpeed(c.speed); });
 
     resumeAction->setChecked(content.resume);
 }

@@ -10,11 +10,15 @@
 #include "ui/Unit1.h"
 #include "ui/VideoArea.h"
 #include "ui/VideoMenu.h"
+#include "ui/VideoNotice.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QLabel>
 #include <QShortcut>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -46,6 +50,21 @@ TEST(VideoMenuTexts, TrackReadsAsItsFileNamesIt) {
         // A name from a file is hostile: line breaks and controls are blanks.
         {Track(7, "rus", "Две\nстроки\t\x01конец"), "rus: Две строки конец"},
         {Track(8, QString(200, u'я'), ""), QString(59, u'я') + u'…'},
+        // Direction controls would show a name reversed or move what follows.
+        {Track(11, "", "\u202Eтекст\u202C"), "текст"},
+        {Track(12, "\u2066rus\u2069", "A\u200Fb\u061Cc\u200E"), "rus: Abc"},
+        // Nothing visible left: no name, so the number.
+        {Track(13, "", "\u200B\uFEFF\u2060"), "Дорожка 13"},
+        {Track(14, "\u200D\u200C", " \u3164 \u0301"), "Дорожка 14"},
+        // The joiners stay: an emoji of several and a Persian word need them.
+        {Track(15, "", "👨\u200D👩\u200D👧 семья"), "👨\u200D👩\u200D👧 семья"},
+        {Track(16, "fas", "می\u200Cخواهم"), "fas: می\u200Cخواهم"},
+        // Sixty characters as a reader counts them stay whole; past that the
+        // cut falls between two of them, never inside an emoji.
+        {Track(17, "", QString(59, u'я') + "🇷🇺"), QString(59, u'я') + "🇷🇺"},
+        {Track(18, "", QString(58, u'я') + "🇷🇺🇷🇺abc"), QString(58, u'я') + "🇷🇺…"},
+        {Track(19, "", QString(57, u'я') + "👨\u200D👩\u200D👧xyz"),
+         QString(57, u'я') + "👨\u200D👩\u200D👧x…"},
     };
     for (const auto &c : cases)
         EXPECT_EQ(TrackLabel(c.track), c.label) << c.track.id;
@@ -220,7 +239,107 @@ TEST_F(VideoMenuTest, ResumeSwitchAndForgetGoToThePlayer) {
     EXPECT_TRUE(player.resumeEnabled());
     EXPECT_TRUE(menu.resumeAction->isChecked());
     EXPECT_TRUE(menu.forgetAction->isEnabled());
-    menu.forgetAction->trigger();
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// Forgetting every place asks first, in the question box the playlist's
+// delete uses; No, the default, keeps them.
+TEST_F(VideoMenuTest, ForgettingThePlacesAsksFirst) {
+    constexpr MediaTime kPlace = 70 * 10'000'000LL;
+    engine.defaultMedia = {600 * 10'000'000LL, {320, 240}, {}};
+    makeList("pp");
+    auto play = [&](int row) {
+        state.list.selectRow(row);
+        player.PlaySelectedRow();
+    };
+    auto forget = [&](bool yes) {
+        dialogs.shown.clear();
+        dialogs.answers = {yes};
+        menu.refresh();
+        menu.forgetAction->trigger();
+        QCoreApplication::processEvents(); // it asks once the menu has closed
+        EXPECT_EQ(dialogs.shown, QStringList{"confirm: Забыть все места?"});
+    };
+    play(0);
+    engine.advanceTo(kPlace);
+    play(1); // the first film's place is kept
+    forget(false);
+    play(0);
+    EXPECT_EQ(engine.currentTime(), kPlace) << "No keeps the places";
+    play(1);
+    forget(true);
+    play(0);
+    EXPECT_EQ(engine.currentTime(), 0) << "Yes forgets them";
+}
+
+// A speed the menu has no step for (set from the desktop's media controls)
+// is checked as an entry of its own, in its place among the steps.
+TEST_F(VideoMenuTest, ASpeedBetweenTheStepsIsCheckedAsAnEntryOfItsOwn) {
+    loadFilm();
+    const struct {
+        double speed;
+        const char *entries;
+    } cases[] = {
+        {1.37, "[ ] 0,5×|[ ] 0,75×|[ ] 1×|[ ] 1,25×|[x] 1,37×|[ ] 1,5×|[ ] 2×"},
+        {0.6, "[ ] 0,5×|[x] 0,6×|[ ] 0,75×|[ ] 1×|[ ] 1,25×|[ ] 1,5×|[ ] 2×"},
+        {1.0004, "[ ] 0,5×|[ ] 0,75×|[x] 1×|[ ] 1,25×|[ ] 1,5×|[ ] 2×"}, // reads as 1×
+        {2.0, "[ ] 0,5×|[ ] 0,75×|[ ] 1×|[ ] 1,25×|[ ] 1,5×|[x] 2×"},
+    };
+    for (const auto &c : cases) {
+        engine.setSpeed(c.speed);
+        menu.refresh();
+        EXPECT_EQ(Entries(menu.speedMenu).join(u'|'), QString::fromUtf8(c.entries)) << c.speed;
+    }
+    engine.setSpeed(1.37);
+    menu.refresh();
+    Entry(menu.speedMenu, "1,37×")->trigger();
+    EXPECT_EQ(engine.speed(), 1.37) << "its own entry keeps it";
+    Entry(menu.speedMenu, "1,5×")->trigger();
+    EXPECT_EQ(engine.speed(), 1.5);
+    menu.refresh();
+    EXPECT_EQ(Entries(menu.speedMenu).size(), 6) << "a step chosen: the extra entry goes";
+}
+
+// Each choice, from the menu or from elsewhere (keys, drops, MPRIS), says
+// on the line over the video what it chose; what changes nothing says
+// nothing.
+TEST_F(VideoMenuTest, EachChoiceSaysWhatItChose) {
+    loadFilm();
+    QStringList notices;
+    QObject::connect(&state, &PlayerState::noticeRequested,
+                     [&](const QString &text) { notices << text; });
+    const struct {
+        const char *what;
+        std::function<void()> choose;
+        QString notice; // empty: none
+    } cases[] = {
+        {"audio track", [&] { Entry(menu.audioMenu, "eng: Original && more")->trigger(); },
+         "Звуковая дорожка: eng: Original & more"},
+        {"subtitle track", [&] { Entry(menu.subtitlesMenu, "Дорожка 2")->trigger(); },
+         "Субтитры: Дорожка 2"},
+        {"subtitles off", [&] { Entry(menu.subtitlesMenu, "&Выключить")->trigger(); },
+         "Субтитры: выключены"},
+        {"speed", [&] { Entry(menu.speedMenu, "1,5×")->trigger(); }, "Скорость: 1,5×"},
+        {"speed past the fastest", [&] { player.SetSpeed(9.0); }, "Скорость: 2×"},
+        {"speed between the steps", [&] { player.SetSpeed(1.37); }, "Скорость: 1,37×"},
+        {"speed that is no number",
+         [&] { player.SetSpeed(std::numeric_limits<double>::quiet_NaN()); }, ""},
+        {"a track the film lacks", [&] { player.SetAudioTrack(7); }, ""},
+        {"a subtitle file", [&] { player.LoadSubtitleFile("/films/elsewhere/other.srt"); },
+         "Субтитры: other.srt"},
+        {"speed with nothing loaded",
+         [&] {
+             engine.clear();
+             player.SetSpeed(1.5);
+         },
+         ""},
+    };
+    for (const auto &c : cases) {
+        notices.clear();
+        menu.refresh();
+        c.choose();
+        EXPECT_EQ(notices, c.notice.isEmpty() ? QStringList() : QStringList{c.notice}) << c.what;
+    }
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
@@ -305,6 +424,40 @@ TEST_F(VideoMenuInWindow, TheTickLeavesTheKeyboardWithTheOpenMenu) {
     Form1->videoArea->menu()->close();
     Form1->state().requestPauseFocus();
     EXPECT_EQ(Form1->focusWidget(), Form1->bPause);
+}
+
+// The line over the video: a child of the video area for a few seconds, an
+// alert to assistive technology; no window, no focus, the caption as it was.
+TEST_F(VideoMenuInWindow, TheLineOverTheVideoShowsForAWhileAndTakesNothing) {
+    VideoNotice *notice = Form1->videoArea->notice();
+    ASSERT_FALSE(notice->isVisible());
+    Form1->activateWindow();
+    Form1->bPause->setFocus(Qt::OtherFocusReason);
+    const QString caption = Form1->windowTitle();
+    const auto windows = QApplication::topLevelWidgets().size();
+
+    Form1->state().announce(QStringLiteral("Скорость: 1,5×"));
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_FALSE(notice->isWindow());
+    EXPECT_EQ(notice->parentWidget(), Form1->Rectangle2);
+    EXPECT_TRUE(Form1->Rectangle2->rect().contains(notice->geometry()));
+    EXPECT_EQ(QApplication::topLevelWidgets().size(), windows);
+    EXPECT_EQ(Form1->windowTitle(), caption);
+    EXPECT_EQ(Form1->focusWidget(), Form1->bPause);
+    QAccessibleInterface *spoken = QAccessible::queryAccessibleInterface(notice);
+    ASSERT_NE(spoken, nullptr);
+    EXPECT_EQ(spoken->role(), QAccessible::AlertMessage);
+    EXPECT_EQ(spoken->text(QAccessible::Name), QStringLiteral("Скорость: 1,5×"));
+
+    // A second line takes the first one's place and its whole time.
+    auto *timer = notice->findChild<QTimer *>();
+    ASSERT_NE(timer, nullptr);
+    Form1->state().announce(QStringLiteral("Субтитры: выключены"));
+    EXPECT_EQ(notice->text(), QStringLiteral("Субтитры: выключены"));
+    EXPECT_TRUE(timer->isActive());
+    EXPECT_EQ(timer->interval(), 3000);
+    QMetaObject::invokeMethod(timer, "timeout");
+    EXPECT_FALSE(notice->isVisible());
 }
 
 TEST_F(VideoMenuInWindow, InFullScreenTheBarsStayWhileTheMenuIsOpen) {

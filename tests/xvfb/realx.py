@@ -26,6 +26,9 @@ MAIN_TITLE = "Велпа.Плеер"
 LIST_TITLE = "Список воспроизведения."
 SETTINGS = "Velpa.Player.settings.ini"
 PLAYLIST = "Velpa.Player.listbox.ini"
+# The background of the line over the video, a colour no other part of the
+# windows uses: its pixels on the screen are the line.
+NOTICE_COLOUR = "#1b1d26"
 
 
 def silence(path, seconds):
@@ -155,6 +158,13 @@ class Window:
             time.sleep(0.02)
         xdo("mouseup", 1)
         settle()
+
+
+def colour_pixels(path, colour):
+    """How many pixels of the picture at path have exactly this colour."""
+    out = run("convert", path, "-alpha", "off", "-fill", "black", "+opaque", colour,
+              "-fill", "white", "-opaque", colour, "-format", "%[fx:round(mean*w*h)]", "info:")
+    return int(out.strip() or 0)
 
 
 def screen_size():
@@ -326,6 +336,12 @@ class Player:
     def write(self, name, data):
         with open(self.file(name), "wb") as f:
             f.write(data)
+
+    def notice_pixels(self):
+        """How many pixels of the line over the video are on the screen now."""
+        path = os.path.join(self.home, "notice.ppm")
+        run("import", "-window", "root", "-depth", "8", path)
+        return colour_pixels(path, NOTICE_COLOUR)
 
     def screenshot(self, name):
         """Keeps a picture of the whole screen next to the test's output."""

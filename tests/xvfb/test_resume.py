@@ -8,12 +8,15 @@ import re
 import shutil
 import stat
 import subprocess
+import time
 import unittest
 
-from realx import (LIST_TITLE, PLAYLIST, SETTINGS, FocusEvents, MediaServer, PlayerTest, settle,
-                   settings_text, silence, wait_until, xdo)
+from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, FocusEvents, MediaServer,
+                   PlayerTest, Window, run, settle, settings_text, silence, wait_until, xdo)
 
 MENU_TITLE = "Меню видео"
+# The line when a start continues, left a moment after 70 s.
+RESUMED = re.compile(r"^Продолжено с 00:01:[01]\d · Home — с начала$")
 
 
 def playerctl(*args):
@@ -37,6 +40,27 @@ def make_film(path, seconds, dub=False):
     subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", *picture,
                     *sound, "-c:v", "libx264", "-preset", "veryfast", "-crf", "40", "-pix_fmt",
                     "yuv420p", path], check=True, timeout=120)
+
+
+def notice_window(p):
+    """The line over the video as the X server has it: a mapped child window
+    inside the main window (not a window of its own), 12 px in from the
+    video area's corner, which lies 2 px in from the client's."""
+    x, y, _, _ = p.main.client()
+    out = run("xwininfo", "-tree", "-id", p.main.id)
+    for m in re.finditer(r"^\s+(0x[0-9a-f]+) .*\s\d+x(\d+)[+-]\d+[+-]\d+\s+\+(-?\d+)\+(-?\d+)\s*$",
+                         out, re.M):
+        wid, h, ax, ay = int(m.group(1), 16), int(m.group(2)), int(m.group(3)), int(m.group(4))
+        if (ax, ay) == (x + 14, y + 14) and h < 60 and Window(wid).viewable():
+            return Window(wid)
+    return None
+
+
+def top_windows(p):
+    """The player's windows the window manager has framed (or that stand
+    alone, as menus do): children of the root or of a frame."""
+    out = run("xdotool", "search", "--maxdepth", 2, "--onlyvisible", "--pid", p.process.pid)
+    return set(out.split())
 
 
 def menu_keys(*keys):
@@ -117,6 +141,40 @@ class ResumeTest(PlayerTest):
         wait_until(lambda: p.window(MENU_TITLE), "Shift+F10 opens the menu")
         menu_keys(*["Down"] * downs, "Return")
         wait_until(lambda: p.window(MENU_TITLE) is None, "the choice closes the menu")
+
+    def forget_places(self, p, answer):
+        """The menu's "forget", and its question answered: "y" (Yes) or
+        Return (No, the default button)."""
+        self.menu_entry(p, 5)
+        box = wait_until(lambda: self.question(p), "the question whether to forget")
+        box.key(answer)
+        wait_until(lambda: self.question(p) is None, "the question is answered")
+
+    def question(self, p):
+        """The open message box: a window with the player's bare name as its
+        title (the idle main window's ends in a blank, a playing one's
+        names the entry)."""
+        for w in p.windows():
+            if w.title() == MAIN_TITLE:
+                return w
+        return None
+
+    def rate(self):
+        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+                              "--dest=org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+                              "org.freedesktop.DBus.Properties.Get",
+                              "string:org.mpris.MediaPlayer2.Player", "string:Rate"],
+                             capture_output=True, text=True, timeout=30).stdout
+        m = re.search(r"double ([0-9.]+)", out)
+        return float(m.group(1)) if m else None
+
+    def set_rate(self, rate):
+        """The speed as the desktop's media controls set it (MPRIS Rate)."""
+        subprocess.run(["dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
+                        "--dest=org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+                        "org.freedesktop.DBus.Properties.Set",
+                        "string:org.mpris.MediaPlayer2.Player", "string:Rate",
+                        f"variant:double:{rate}"], capture_output=True, timeout=30, check=True)
 
 
 class Resume(ResumeTest):
@@ -245,7 +303,10 @@ class Resume(ResumeTest):
         p.main.key("Next")
         self.playing(self.song)
         self.assertIn(self.film.encode(), self.places_text())
-        self.menu_entry(p, 5)  # "Забыть все места"
+        # "Забыть все места" asks first; No, the default, keeps the places.
+        self.forget_places(p, "Return")
+        self.assertIn(self.film.encode(), self.places_text())
+        self.forget_places(p, "y")
         self.assertEqual(self.places_text(), b"velpa-player places 1\nresume on\nend 0\n")
         p.main.key("Prior")
         self.playing(self.film)
@@ -255,6 +316,88 @@ class Resume(ResumeTest):
         p = self.run_player()
         self.play_first()
         self.assertLess(self.position(), 10)
+        p.close_main()
+        self.assertEqual(p.wait_exit(), 0)
+
+    def test_starting_the_playing_film_again_begins_at_zero(self):
+        p = self.run_player()
+        self.play_first()
+        self.seek_to(62)
+        p.main.key("F12")
+        playlist = wait_until(lambda: p.window(LIST_TITLE), "the playlist window")
+        settle()
+        playlist.activate()
+        playlist.click(100, 45, repeat=2)  # the first row: the film that plays
+        self.playing(self.film)
+        settle(1.0)
+        self.assertLess(self.position(), 5, "a double click on the row that plays")
+        self.seek_to(60)
+        self.open_by_dialog(p, self.film)
+        self.playing(self.film)
+        settle(1.0)
+        self.assertLess(self.position(), 5, "Open of the file that plays")
+        p.close_main()
+        self.assertEqual(p.wait_exit(), 0)
+        # Started anew, its earlier place is gone; closed near its start, no
+        # new one is kept.
+        if os.path.exists(self.places):
+            self.assertNotIn(self.film.encode(), self.places_text())
+
+    def test_the_line_over_the_video_says_the_film_continued(self):
+        p = self.run_player()
+        self.play_first()
+        self.assertIsNone(notice_window(p), "nothing for a start at 0")
+        self.seek_to(70)
+        p.main.key("Next")
+        self.playing(self.song)
+        tops = top_windows(p)
+        focus = run("xdotool", "getwindowfocus").strip()
+        p.main.key("Prior")
+        self.playing(self.film)
+        line = wait_until(lambda: notice_window(p), "the line shows over the video")
+        shown = time.monotonic()
+        self.assertGreater(p.notice_pixels(), 2000, "seen on the screen, over the film")
+        p.screenshot("resume-line")
+        self.assert_resumed_at(70, "Previous")
+        self.assertEqual(top_windows(p), tops, "no window of its own")
+        self.assertEqual(run("xdotool", "getwindowfocus").strip(), focus, "the focus stays")
+        self.assertTrue(p.main.title().startswith(MAIN_TITLE + " : film "), p.main.title())
+        wait_until(lambda: not line.viewable(), "the line goes after a while", timeout=10)
+        self.assertGreater(time.monotonic() - shown, 1.5, "shown for about 3 s")
+        self.assertEqual(p.notice_pixels(), 0)
+
+        # In full screen, and over a sound file (the speed's line).
+        p.main.key("F11")
+        wait_until(lambda: "FULLSCREEN" in p.main.states(), "full screen")
+        p.main.key("Next")
+        self.playing(self.song)
+        p.main.key("Prior")
+        self.playing(self.film)
+        wait_until(lambda: notice_window(p), "the line shows in full screen")
+        self.assertGreater(p.notice_pixels(), 2000)
+        p.screenshot("resume-line-full-screen")
+        p.main.key("Next")
+        self.playing(self.song)
+        self.set_rate(1.5)
+        wait_until(lambda: notice_window(p), "the speed's line over a sound file")
+        self.assertGreater(p.notice_pixels(), 2000)
+        p.screenshot("speed-line-over-sound")
+        p.close_main()
+        self.assertEqual(p.wait_exit(), 0)
+
+    def test_the_speed_belongs_to_the_film(self):
+        p = self.run_player()
+        self.play_first()
+        self.seek_to(70)
+        self.set_rate(1.5)
+        wait_until(lambda: self.rate() == 1.5, "the film plays at 1.5")
+        p.main.key("Next")
+        self.playing(self.song)
+        self.assertEqual(self.rate(), 1.0, "the next entry starts at 1x")
+        p.main.key("Prior")
+        self.playing(self.film)
+        self.assert_resumed_at(70, "Previous")
+        self.assertEqual(self.rate(), 1.5, "the film's speed comes back with its place")
         p.close_main()
         self.assertEqual(p.wait_exit(), 0)
 
@@ -368,15 +511,6 @@ class ResumeChoices(FocusEvents, ResumeTest):
         xdo("key", "Return")
         wait_until(lambda: self.p.window(MENU_TITLE) is None, "the choice closes the menu")
 
-    def rate(self):
-        out = subprocess.run(["dbus-send", "--session", "--print-reply", "--reply-timeout=5000",
-                              "--dest=org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
-                              "org.freedesktop.DBus.Properties.Get",
-                              "string:org.mpris.MediaPlayer2.Player", "string:Rate"],
-                             capture_output=True, text=True, timeout=30).stdout
-        m = re.search(r"double ([0-9.]+)", out)
-        return float(m.group(1)) if m else None
-
     def test_the_chosen_audio_track_and_speed_survive_a_restart(self):
         self.p = self.run_player()
         self.play_first()
@@ -403,6 +537,58 @@ class ResumeChoices(FocusEvents, ResumeTest):
         self.assertEqual(self.keys("Down", "Right", "Down"),
                          [("Звуковая дорожка", False), ("rus: Дубляж", False),
                           ("eng: Original", True)])
+        xdo("key", "Escape")
+        xdo("key", "Escape")
+        self.p.close_main()
+        self.assertEqual(self.p.wait_exit(), 0)
+
+    def hear_lines(self):
+        """What a screen reader hears of the line over the video: an alert
+        that shows or is renamed, or (Qt 6.8) an announcement."""
+        self.heard = []
+        for kind in ("object:state-changed:showing", "object:property-change:accessible-name",
+                     "object:announcement"):
+            try:
+                self.atspi.Registry.registerEventListener(self.on_line, kind)
+            except Exception:  # an AT-SPI without announcements
+                continue
+            self.addCleanup(self.atspi.Registry.deregisterEventListener, self.on_line, kind)
+
+    def on_line(self, event):
+        try:
+            if event.type.startswith("object:announcement"):
+                self.heard.append(str(event.any_data))
+            elif event.source.getRole() == self.atspi.ROLE_ALERT and (
+                    event.detail1 or "property-change" in event.type):
+                self.heard.append(event.source.name)
+        except Exception:  # the line went meanwhile
+            pass
+
+    def test_the_lines_are_heard_and_a_speed_between_the_steps_is_checked(self):
+        self.hear_lines()
+        self.p = self.run_player()
+        self.play_first()
+        self.seek_to(70)
+        self.p.main.key("Next")
+        self.playing(self.song)
+        self.pump(0.5)
+        self.assertEqual(self.heard, [], "nothing for a start at 0")
+        self.p.main.key("Prior")
+        self.playing(self.film)
+        wait_until(lambda: self.pump(0.2) or any(RESUMED.match(h) for h in self.heard),
+                   f"the resume line heard (heard {self.heard})")
+
+        # A speed the menu has no step for, from the media controls: heard,
+        # and checked in the menu as an entry of its own.
+        self.set_rate(1.37)
+        wait_until(lambda: self.pump(0.2) or "Скорость: 1,37×" in self.heard,
+                   f"the speed heard (heard {self.heard})")
+        self.open_menu(self.p)
+        self.assertEqual(self.keys("Down", "Down", "Down", "Right")[2:],
+                         [("Скорость", False), ("0,5×", False)])
+        self.assertEqual(self.keys("Down", "Down", "Down", "Down", "Down"),
+                         [("0,75×", False), ("1×", False), ("1,25×", False), ("1,37×", True),
+                          ("1,5×", False)])
         xdo("key", "Escape")
         xdo("key", "Escape")
         self.p.close_main()
