@@ -11,6 +11,7 @@
 #include "support/FakeDialogs.h"
 #include "support/TestSupport.h"
 
+#include <QFile>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -118,6 +119,46 @@ TEST(ResumeFlow, TrackSpeedAndPlaceSurviveARestart) {
     // What mpv itself plays, not the engine's copy.
     EXPECT_TRUE(WaitUntil([&] { return second.engine.mpvPropertyText("aid") == "2"; }, 10s));
     EXPECT_EQ(second.engine.mpvPropertyText("speed").toDouble(), 1.5);
+}
+
+// mpv keeps its speed from file to file; the player does not: the speed is
+// the film's, back with its place, and a start of the film that plays
+// begins at 0 at 1x.
+TEST(ResumeFlow, TheSpeedStaysWithItsFilmAndAStartAgainBeginsAtZero) {
+    FakeDialogs dialogs;
+    const QString film = TestHome() + "/dubbed.mp4";
+    if (!MakeDubbedFilm(film))
+        GTEST_SKIP() << "ffmpeg could not make the film";
+    const QString other = TestHome() + "/other.mp4";
+    ASSERT_TRUE(QFile::copy(film, other));
+    PlayerRun run(film, TestHome() + "/state/places");
+    ASSERT_TRUE(run.engine.hasMedia()) << dialogs.shown.join(u'\n').toStdString();
+    run.state.list.setEntries({film, other}, TextEncoding::Plain);
+    auto play = [&](int row) {
+        run.state.list.selectRow(row);
+        RunHandler([&] { run.player.PlaySelectedRow(); });
+        ASSERT_EQ(run.engine.fileName(), run.state.list.entry(row));
+    };
+    auto mpvSpeed = [&] { return run.engine.mpvPropertyText("speed").toDouble(); };
+
+    run.player.SetSpeed(1.5);
+    ASSERT_TRUE(WaitUntil([&] { return mpvSpeed() == 1.5; }, 10s));
+    run.state.bar.setValue(float(Seconds(70))); // a user's seek
+    ASSERT_TRUE(WaitUntil([&] { return run.engine.currentTime() >= Seconds(70); }, 10s));
+
+    play(1);
+    EXPECT_TRUE(WaitUntil([&] { return mpvSpeed() == 1.0; }, 10s)) << "the next film at 1x";
+
+    play(0);
+    EXPECT_TRUE(WaitUntil([&] { return run.engine.currentTime() >= Seconds(70); }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return mpvSpeed() == 1.5; }, 10s)) << "back with its place";
+
+    play(0); // the film that plays, started again
+    EXPECT_LT(run.engine.currentTime(), Seconds(5));
+    EXPECT_TRUE(WaitUntil([&] { return mpvSpeed() == 1.0; }, 10s));
+    EXPECT_TRUE(WaitUntil([&] { return run.engine.currentTime() >= Seconds(1); }, 10s));
+    EXPECT_LT(run.engine.currentTime(), Seconds(10)) << "it plays on from the beginning";
+    EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
 }
 
 } // namespace
