@@ -16,8 +16,8 @@ import time
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "xvfb"))
-from realx import (PLAYER, PLAYLIST, SETTINGS, PlayerTest, read_settings,  # noqa: E402
-                   settings_text, settle, wait_until, xdo)
+from realx import (NOTICE_COLOUR, PLAYER, PLAYLIST, SETTINGS, PlayerTest,  # noqa: E402
+                   colour_pixels, read_settings, settings_text, settle, wait_until, xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
 FAKE_IDLE = os.environ.get("VELPA_FAKE_IDLE_SERVICE", "")
@@ -86,6 +86,10 @@ class Shot:
                               "-threshold", "80%", "-format", "%[fx:round(mean*w*h)]", "info:"],
                              capture_output=True, text=True, check=True).stdout
         return int(out.strip())
+
+    def notice(self):
+        """How many pixels of the line over the video the picture holds."""
+        return colour_pixels(self.path, NOTICE_COLOUR)
 
     def keep(self, name):
         if SHOTS:
@@ -323,8 +327,13 @@ class Resume(WaylandTest):
         p.quit()
         self.assertEqual(p.process.returncode, 0)
         p = self.start([film])
+        # The line over the video says so, for a few seconds.
+        line = wait_until(lambda: (lambda s: s if s.notice() > 2000 else None)(self.shot()),
+                          "the line over the video", timeout=10)
+        line.keep("wayland-resume-line")
         wait_until(lambda: 69_000_000 <= p.position() <= 75_000_000,
                    "resumed at 70 s after a restart")
+        wait_until(lambda: self.shot().notice() == 0, "the line goes after a while", timeout=10)
         p.quit()
 
 
