@@ -12,6 +12,7 @@
 #include "support/TestSupport.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <gtest/gtest.h>
 
@@ -159,6 +160,41 @@ TEST(ResumeFlow, TheSpeedStaysWithItsFilmAndAStartAgainBeginsAtZero) {
     EXPECT_TRUE(WaitUntil([&] { return run.engine.currentTime() >= Seconds(1); }, 10s));
     EXPECT_LT(run.engine.currentTime(), Seconds(10)) << "it plays on from the beginning";
     EXPECT_TRUE(dialogs.shown.isEmpty()) << dialogs.shown.join(u'\n').toStdString();
+}
+
+// A subtitle file joins the place only once the real engine has played on
+// 2 s with it loaded, as the tick sees it: left at once, it is left out.
+TEST(ResumeFlow, ASubtitleFileJoinsThePlaceOnceMpvPlayedOnWithIt) {
+    FakeDialogs dialogs;
+    const QString film = TestHome() + "/dubbed.mp4";
+    if (!MakeDubbedFilm(film))
+        GTEST_SKIP() << "ffmpeg could not make the film";
+    const QString subtitles = TestHome() + "/elsewhere.srt";
+    WriteBytes(subtitles, "1\n00:00:00,000 --> 00:05:00,000\nСубтитры\n");
+    PlayerRun run(film, TestHome() + "/state/places");
+    ASSERT_TRUE(run.engine.hasMedia()) << dialogs.shown.join(u'\n').toStdString();
+    run.state.bar.setValue(float(Seconds(70)));
+    ASSERT_TRUE(WaitUntil([&] { return run.engine.currentTime() >= Seconds(70); }, 10s));
+    auto kept = [&] {
+        run.player.LeaveAtExit();
+        ResumeMemory memory;
+        run.places.load(memory);
+        const ResumePlace *place = memory.placeOf(film);
+        return place ? place->subtitleFile : QStringLiteral("no place");
+    };
+
+    ASSERT_TRUE(RunHandler([&] { run.player.LoadSubtitleFile(subtitles); }));
+    run.player.Tick();
+    EXPECT_EQ(kept(), QString()) << "left at once";
+
+    const MediaTime from = run.engine.currentTime();
+    EXPECT_TRUE(WaitUntil(
+        [&] {
+            run.player.Tick();
+            return run.engine.currentTime() >= from + Seconds(2.5);
+        },
+        10s));
+    EXPECT_EQ(kept(), QFileInfo(subtitles).absoluteFilePath()) << "played along";
 }
 
 } // namespace
