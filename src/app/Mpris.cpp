@@ -179,7 +179,18 @@ void Mpris::previous() {
 }
 
 void Mpris::openUri(const QString &uri) {
-    if (postponed([this, uri] { openUri(uri); }))
+    // The caller is answered at once, whatever the link: the open, and a
+    // message box that refuses it, follow from the event loop, so no caller
+    // waits on the user. A call that comes while a box is open is dropped,
+    // as clicks then are.
+    if (blocked())
+        return;
+    QMetaObject::invokeMethod(
+        this, [this, uri] { openNow(uri); }, Qt::QueuedConnection);
+}
+
+void Mpris::openNow(const QString &uri) {
+    if (postponed([this, uri] { openNow(uri); }))
         return;
     if (blocked())
         return;
@@ -240,10 +251,14 @@ double Mpris::rate() const {
 }
 
 void Mpris::setRate(double rate) {
-    // 0 would mean a pause, which PlaybackStatus and Pause carry; NaN and
-    // the infinities are no speed.
-    if (!std::isfinite(rate) || rate <= 0)
+    // NaN, the infinities and a rate below 0 are no speed.
+    if (!std::isfinite(rate) || rate < 0)
         return;
+    // 0 pauses, as MPRIS asks; the speed stays as it was.
+    if (rate == 0) {
+        pause();
+        return;
+    }
     if (postponed([this, rate] { setRate(rate); }))
         return;
     if (blocked())

@@ -48,6 +48,7 @@ public:
     void stop();
     void next();
     void previous();
+    // Answers at once; the open follows from the event loop.
     void openUri(const QString &uri);
 
     // "Playing", "Paused" or "Stopped", as the play/pause button shows it.
@@ -55,7 +56,8 @@ public:
     QVariantMap metadata() const;
     double volume() const;
     void setVolume(double volume);
-    // The playback speed, as the menu on the video sets it (0.5 to 2).
+    // The playback speed, as the menu on the video sets it (0.5 to 2); a
+    // rate of 0 pauses.
     double rate() const;
     void setRate(double rate);
     bool canGoNext() const;
@@ -87,6 +89,7 @@ private:
     // its arguments copied into `again`. True when it was put off. Quit is
     // never put off: it cuts the command short, as the window's close does.
     bool postponed(std::function<void()> again);
+    void openNow(const QString &uri);
     QString trackId() const;
     void moveBar(double position); // media time units
     // Tells the bus which properties changed since it was last told.

@@ -18,6 +18,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <functional>
 #include <gtest/gtest.h>
@@ -25,6 +26,19 @@
 #include <memory>
 
 namespace {
+
+// Lets the event loop run until the condition holds, for at most 5 s: what a
+// call queues for the event loop (an open) follows its answer.
+bool Eventually(const std::function<bool()> &condition) {
+    QElapsedTimer waited;
+    waited.start();
+    while (!condition()) {
+        if (waited.hasExpired(5000))
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    return true;
+}
 
 // The windows over the fake engine with a restored playlist of three files,
 // published on the test's bus.
@@ -204,8 +218,8 @@ TEST_F(MprisBus, NothingHappensWhileAModalBoxIsOpen) {
 
 TEST_F(MprisBus, OpenUriPlaysAFileAsTheOpenFileCommandAndLeavesThePlaylist) {
     const QString uri = QUrl::fromLocalFile(songs[2]).toString(QUrl::FullyEncoded);
-    bus.call(kMprisPlayerInterface, "OpenUri", {uri});
-    EXPECT_EQ(engine().fileName(), songs[2]);
+    EXPECT_EQ(bus.call(kMprisPlayerInterface, "OpenUri", {uri}).type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(Eventually([&] { return engine().fileName() == songs[2]; }));
     EXPECT_EQ(state().mainCaption(), "Велпа.Плеер : Third Длительность 00:00:02");
     EXPECT_EQ(state().list.allEntries(), songs);
     EXPECT_EQ(bus.metadata().value("xesam:title").toString(), "Third");
@@ -249,6 +263,7 @@ TEST_F(MprisBus, MetadataNamesWhatTheCaptionNames) {
               first.value("mpris:trackid").value<QDBusObjectPath>().path());
 
     bus.call(kMprisPlayerInterface, "OpenUri", {"http://h/live.mp3"});
+    ASSERT_TRUE(Eventually([&] { return engine().fileName() == "http://h/live.mp3"; }));
     EXPECT_EQ(state().mainCaption(), "Велпа.Плеер: http://h/live.mp3 (0x0px)");
     EXPECT_EQ(bus.metadata().value("xesam:title").toString(), "http://h/live.mp3");
 }
@@ -366,7 +381,7 @@ TEST_F(MprisBus, RateIsTheSpeedThePlayerPlaysAt) {
         double reads; // what the engine plays at afterwards
     } cases[] = {
         {1.5, 1.5},  {9.0, 2.0},
-        {0.1, 0.5},  {0.0, 0.5}, // a pause is not a speed: nothing changes
+        {0.1, 0.5},  {0.0, 0.5}, // 0 pauses (nothing plays here) and keeps the speed
         {-1.0, 0.5}, {1.25, 1.25},
     };
     for (const auto &c : cases) {
@@ -378,6 +393,25 @@ TEST_F(MprisBus, RateIsTheSpeedThePlayerPlaysAt) {
     // A speed chosen in the menu on the video reads the same.
     engine().setSpeed(0.75);
     EXPECT_DOUBLE_EQ(bus.property("Rate").toDouble(), 0.75);
+}
+
+// A rate of 0 is a pause, as MPRIS has it: playback pauses with its speed
+// kept, a paused one stays paused, and Play goes on at that speed.
+TEST_F(MprisBus, RateZeroPauses) {
+    perform("bPause");
+    // Under way: at 0 the play button would start the entry again.
+    engine().advanceTo(10'000'000);
+    perform("Tick");
+    ASSERT_TRUE(bus.setProperty("Rate", 1.5));
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(bus.setProperty("Rate", 0.0));
+        EXPECT_EQ(bus.property("PlaybackStatus").toString(), "Paused") << i;
+        EXPECT_EQ(engine().state(), MediaState::Stopped) << i;
+        EXPECT_DOUBLE_EQ(bus.property("Rate").toDouble(), 1.5) << i;
+    }
+    bus.call(kMprisPlayerInterface, "Play");
+    EXPECT_EQ(bus.property("PlaybackStatus").toString(), "Playing");
+    EXPECT_DOUBLE_EQ(engine().speed(), 1.5);
 }
 
 TEST_F(MprisBus, TheRootInterfaceDescribesTheApplication) {

@@ -9,7 +9,7 @@ import time
 import unittest
 
 from realx import (MAIN_TITLE, PLAYLIST, SETTINGS, PlayerTest, SocketServer, read_settings,
-                   screen_size, settings_text, silence, wait_until, xdo)
+                   screen_size, settings_text, settle, silence, wait_until, xdo)
 
 
 
@@ -30,6 +30,15 @@ def set_property(name, value):
     return "" if done.returncode == 0 else done.stderr.strip()
 
 
+def open_uri(uri, reply_timeout=60000):
+    """OpenUri as a desktop client calls it; the call runs on meanwhile."""
+    return subprocess.Popen(
+        ["dbus-send", "--session", "--print-reply", f"--reply-timeout={reply_timeout}",
+         "--dest=org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
+         "org.mpris.MediaPlayer2.Player.OpenUri", f"string:{uri}"],
+        stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+
+
 class MediaControls(PlayerTest):
     def setUp(self):
         super().setUp()
@@ -46,6 +55,9 @@ class MediaControls(PlayerTest):
             return float(playerctl("position"))
         except ValueError:
             return -1.0
+
+    def message_box(self):
+        return next((w for w in self.p.windows() if w.title() == MAIN_TITLE), None)
 
     def test_seek_loop_and_shuffle(self):
         playerctl("play")
@@ -114,16 +126,11 @@ class MediaControls(PlayerTest):
     def test_a_huge_link_opens_a_box_that_fits_on_the_screen(self):
         # Before, the words of a 100 kB path made a box 16,000 pixels tall;
         # one word of that length was cut off at the box's edge.
-        def box():
-            return next((w for w in self.p.windows() if w.title() == MAIN_TITLE), None)
+        box = self.message_box
         screen_width, screen_height = screen_size()
         for path in ("%20".join(["word"] * 14_000), "x" * 100_000):
-            # The call is answered once the box is.
-            call = subprocess.Popen(
-                ["dbus-send", "--session", "--print-reply", "--reply-timeout=60000",
-                 "--dest=org.mpris.MediaPlayer2.velpa", "/org/mpris/MediaPlayer2",
-                 "org.mpris.MediaPlayer2.Player.OpenUri", f"string:file:///{path}.mp3"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            # The call is answered at once; the box follows.
+            call = open_uri(f"file:///{path}.mp3")
             found = wait_until(box, "the message box")
             _, _, width, height = found.client()
             self.assertLessEqual(width, screen_width)
@@ -131,6 +138,48 @@ class MediaControls(PlayerTest):
             found.key("Return")
             wait_until(lambda: box() is None, "the box answered")
             self.assertEqual(call.wait(timeout=30), 0)
+        self.p.close_main()
+        self.assertEqual(self.p.wait_exit(), 0)
+
+
+    def test_open_uri_answers_at_once_whatever_it_is_given(self):
+        # Before, a refused link got no answer until the user answered the
+        # box, and the caller timed out meanwhile.
+        box = self.message_box
+        folder = os.path.join(self.home, "films")
+        os.makedirs(folder)
+        fifo = os.path.join(self.home, "pipe.mp3")
+        os.mkfifo(fifo)
+        for what, uri in (("empty", ""), ("a folder", "file://" + folder),
+                          ("a FIFO", "file://" + fifo), ("https", "https://127.0.0.1/film.mp4"),
+                          ("another host", "file://elsewhere.example/films/film.mp3"),
+                          ("100 kB", "file:///" + "x" * 100_000 + ".mp3")):
+            with self.subTest(uri=what):
+                call = open_uri(uri, reply_timeout=2000)
+                found = wait_until(box, "the message box")
+                # Answered while the box is still there.
+                self.assertEqual(call.wait(timeout=10), 0, call.stderr.read())
+                self.assertIsNotNone(box())
+                found.key("Return")
+                wait_until(lambda: box() is None, "the box answered")
+        self.assertEqual(playerctl("status"), "Stopped")
+        self.p.close_main()
+        self.assertEqual(self.p.wait_exit(), 0)
+
+    def test_rate_zero_pauses(self):
+        playerctl("play")
+        wait_until(lambda: playerctl("status") == "Playing", "playing")
+        self.assertEqual(set_property("Rate", "variant:double:0"), "")
+        wait_until(lambda: playerctl("status") == "Paused", "paused by Rate 0")
+        settle()
+        paused_at = self.position()
+        time.sleep(1)
+        self.assertAlmostEqual(self.position(), paused_at, delta=0.1, msg="the clock stands")
+        self.assertEqual(set_property("Rate", "variant:double:0"), "")
+        settle()
+        self.assertEqual(playerctl("status"), "Paused", "still paused")
+        playerctl("play")
+        wait_until(lambda: playerctl("status") == "Playing", "playing again")
         self.p.close_main()
         self.assertEqual(self.p.wait_exit(), 0)
 
