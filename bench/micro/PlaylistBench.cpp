@@ -316,7 +316,9 @@ void BM_ReadPlaces(benchmark::State &st) {
         memory.remember(
             names.at(i),
             {MediaTime(60 + i) * Resume::kSecond, 1 + i % 2, i % 3, {}, i % 2 ? 1.5 : 1.0});
-    ResumeFile file(QDir::tempPath() + QStringLiteral("/velpa-bench-places"));
+    // A folder of its own: the player's folder rules hold for it.
+    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/velpa-bench-XXXXXX"));
+    ResumeFile file(folder.filePath(QStringLiteral("places")));
     file.save(memory);
     for (auto _ : st) {
         // A reader of its own each time: the first read, not the one that
@@ -326,7 +328,6 @@ void BM_ReadPlaces(benchmark::State &st) {
         benchmark::DoNotOptimize(memory.entries().size());
     }
     st.counters["places"] = double(memory.entries().size());
-    QFile::remove(file.path());
 }
 BENCHMARK(BM_ReadPlaces)
     ->ArgName("places")
@@ -345,7 +346,8 @@ void BM_ReadForeignPlaces(benchmark::State &st) {
         ++lines;
     }
     text += "end " + QByteArray::number(lines) + "\n";
-    const QString path = QDir::tempPath() + QStringLiteral("/velpa-bench-foreign-places");
+    const QTemporaryDir folder(QDir::tempPath() + QStringLiteral("/velpa-bench-XXXXXX"));
+    const QString path = folder.filePath(QStringLiteral("places"));
     QFile out(path);
     if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size()) {
         st.SkipWithError("cannot write the file");
@@ -359,7 +361,6 @@ void BM_ReadForeignPlaces(benchmark::State &st) {
         benchmark::DoNotOptimize(memory.entries().size());
     }
     st.counters["places"] = double(memory.entries().size());
-    QFile::remove(path);
 }
 BENCHMARK(BM_ReadForeignPlaces)->Unit(benchmark::kMillisecond)->UseRealTime();
 

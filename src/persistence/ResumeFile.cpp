@@ -1,13 +1,11 @@
 #include "persistence/ResumeFile.h"
 
 #include "playlist/Playable.h"
-#include "runtime/AtomicFile.h"
-#include "runtime/FileTest.h"
 #include "runtime/StateFolder.h"
 #include "runtime/TextEncoding.h"
 
-#include <QFile>
 #include <QFileInfo>
+#include <QSet>
 #include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
@@ -99,7 +97,11 @@ bool ReadPlace(QByteArrayView line, ResumeEntry &entry) {
 
 } // namespace
 
-ResumeFile::ResumeFile(QString path) : m_path(std::move(path)) {}
+ResumeFile::ResumeFile(QString path) : m_path(std::move(path)) {
+    const QFileInfo info(m_path);
+    m_folder = info.absolutePath();
+    m_name = info.fileName();
+}
 
 QString ResumeFile::DefaultPath() {
     return StateFolder::Path() + QStringLiteral("/places");
@@ -167,10 +169,38 @@ bool ResumeFile::Decode(QByteArrayView bytes, ResumeMemory &memory) {
     return true;
 }
 
-ResumeFile::Stamp ResumeFile::StampOf(const QString &path) {
+ResumeMemory ResumeFile::Merge(const ResumeMemory &base, const ResumeMemory &ours,
+                               const ResumeMemory &theirs) {
+    ResumeMemory merged;
+    merged.setEnabled(ours.enabled() != base.enabled() ? ours.enabled() : theirs.enabled());
+    QList<ResumeEntry> entries;
+    QSet<QString> touched;
+    for (const ResumeEntry &e : ours.entries()) {
+        const ResumePlace *before = base.placeOf(e.key);
+        if (!before || *before != e.place) {
+            entries << e;
+            touched.insert(e.key);
+        }
+    }
+    if (ours.clears() == base.clears()) {
+        for (const ResumeEntry &e : base.entries())
+            if (!ours.placeOf(e.key))
+                touched.insert(e.key); // forgotten here
+        for (const ResumeEntry &e : theirs.entries())
+            if (!touched.contains(e.key))
+                entries << e;
+    }
+    merged.setEntries(std::move(entries));
+    return merged;
+}
+
+namespace {
+
+// The file's identity, a link not followed; size -1: no regular file.
+template <typename Stamp> Stamp StampOf(const StateFolder::Folder &folder, const QString &name) {
     Stamp stamp;
     struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (folder.status(name, st) && S_ISREG(st.st_mode)) {
         stamp.device = quint64(st.st_dev);
         stamp.inode = quint64(st.st_ino);
         stamp.size = qint64(st.st_size);
@@ -179,27 +209,43 @@ ResumeFile::Stamp ResumeFile::StampOf(const QString &path) {
     return stamp;
 }
 
+} // namespace
+
 void ResumeFile::load(ResumeMemory &memory) {
-    const Stamp stamp = StampOf(m_path);
+    const StateFolder::Folder folder(m_folder);
+    const Stamp stamp = StampOf<Stamp>(folder, m_name);
     if (stamp.size < 0 || stamp != m_readStamp) {
         m_readStamp = {};
         m_read = ResumeMemory();
-        if (const std::optional<QByteArray> bytes = ReadRegularFile(m_path, kSizeLimit)) {
+        if (const std::optional<QByteArray> bytes = folder.read(m_name, kSizeLimit)) {
             Decode(*bytes, m_read);
             m_readStamp = stamp;
         }
     }
     memory = m_read;
+    m_base = m_read;
 }
 
 void ResumeFile::save(const ResumeMemory &memory) {
-    const QFileInfo info(m_path);
+    const StateFolder::Folder folder(m_folder, true);
     // A file the user made read-only stays as it is (the superuser could
     // write it anyway); so does anything that is not a regular file.
-    if (info.exists() && (!info.isFile() || !(info.permissions() & QFileDevice::WriteOwner)))
+    struct stat st {};
+    if (!folder.isOpen() ||
+        (folder.status(m_name, st) && (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR))))
         return;
-    if (!StateFolder::MakePrivate(info.absolutePath()))
+    const StateFolder::Lock lock(folder, m_name + QStringLiteral(".lock"), kLockWait);
+    if (!lock.held())
         return;
-    WriteFileAtomically(m_path, Encode(memory), 0600);
-    m_readStamp = Stamp{};
+    ResumeMemory theirs;
+    if (const std::optional<QByteArray> bytes = folder.read(m_name, kSizeLimit))
+        Decode(*bytes, theirs);
+    ResumeMemory merged = m_base ? Merge(*m_base, memory, theirs) : memory;
+    if (folder.write(m_name, Encode(merged))) {
+        m_read = std::move(merged);
+        m_readStamp = StampOf<Stamp>(folder, m_name);
+        m_base = memory;
+    } else {
+        m_readStamp = {};
+    }
 }

@@ -70,15 +70,25 @@ public:
     void remember(const QString &key, const ResumePlace &place);
     // True when there was a place to forget.
     bool forget(const QString &key);
-    void clear() { m_entries.clear(); }
+    // Forgets every place, also those another run of the player keeps: a
+    // store that merges runs tells this from forgetting them one by one by
+    // the count of these calls.
+    void clear() {
+        m_entries.clear();
+        ++m_clears;
+    }
+    int clears() const { return m_clears; }
 
 private:
     bool m_enabled = true;
     QList<ResumeEntry> m_entries;
+    int m_clears = 0;
 };
 
 // Keeps the memory between runs. Neither call raises: a store that cannot be
-// read holds nothing, and one that cannot be written is left as it is.
+// read holds nothing, and one that cannot be written is left as it is. A
+// save keeps what changed in the memory since it was loaded (or last saved)
+// and what other runs of the player stored meanwhile.
 class ResumeStore {
 public:
     virtual ~ResumeStore() = default;

@@ -32,12 +32,12 @@ struct Previous {
 // A file this user may not write is not replaced, even though the folder
 // would allow the rename: a read-only file stays as it is and the save
 // fails, as writing into it in place would. Returns 0 or the errno.
-int CheckWritable(const std::string &target, const Previous &previous) {
+int CheckWritable(int folder, const char *name, int flags, const Previous &previous) {
     if (!previous.exists)
         return 0;
     int fd;
     do {
-        fd = ::open(target.c_str(), O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        fd = ::openat(folder, name, O_WRONLY | O_NOCTTY | O_NONBLOCK | O_CLOEXEC | flags);
     } while (fd < 0 && errno == EINTR);
     if (fd < 0)
         return errno;
@@ -74,35 +74,37 @@ int WriteAll(int fd, const char *data, size_t size) {
     return 0;
 }
 
+// A name beside the target for the finished file until the rename; a kill
+// between the two leaves a complete copy under it.
+std::string TempName(const std::string &name) {
+    static std::atomic<unsigned> serial{0};
+    return name + ".tmp" + std::to_string(::getpid()) + '-' + std::to_string(serial++);
+}
+
 // Writes the bytes into a file that has no name yet (O_TMPFILE) in the
-// target's folder and names it only once it is complete and synced: a kill
-// in the middle leaves nothing behind, where a named temporary file would
-// stay in the user's folder, half written. Returns -1 where the system
-// offers no such files (then nothing has happened), else 0 or the errno.
+// folder and names it only once it is complete and synced: a kill in the
+// middle leaves nothing behind, where a named temporary file would stay in
+// the user's folder, half written. Returns -1 where the system offers no
+// such files (then nothing has happened), else 0 or the errno.
 constexpr int kNoNamelessFiles = -1;
 
-int WriteNamelessFirst(const std::string &target, const Previous &previous, const QByteArray &bytes,
-                       int mode) {
-    const size_t slash = target.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
-    const int fd = ::open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+int WriteNamelessFirst(int folder, const std::string &name, const Previous &previous,
+                       const QByteArray &bytes, int mode) {
+    const int fd = ::openat(folder, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd < 0)
         return kNoNamelessFiles;
     TakeOver(fd, previous, mode);
     int err = WriteAll(fd, bytes.constData(), size_t(bytes.size()));
     if (err == 0 && ::fsync(fd) != 0)
         err = errno;
-    // The link needs a free name; a kill between it and the rename leaves a
-    // complete copy under that name.
+    // The link needs a free name.
     std::string temp;
     bool linked = false;
     if (err == 0) {
         const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        static std::atomic<unsigned> serial{0};
         for (int attempt = 0; attempt < 100 && !linked; ++attempt) {
-            temp = target + ".tmp" + std::to_string(::getpid()) + '-' + std::to_string(serial++);
-            if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            temp = TempName(name);
+            if (::linkat(AT_FDCWD, self.c_str(), folder, temp.c_str(), AT_SYMLINK_FOLLOW) == 0)
                 linked = true;
             else if (errno != EEXIST)
                 break;
@@ -115,34 +117,29 @@ int WriteNamelessFirst(const std::string &target, const Previous &previous, cons
     }
     if (::close(fd) != 0 && err == 0)
         err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+    if (err == 0 && ::renameat(folder, temp.c_str(), folder, name.c_str()) != 0)
         err = errno;
     if (err != 0 && linked)
-        ::unlink(temp.c_str());
+        ::unlinkat(folder, temp.c_str(), 0);
     return err;
 }
 
-} // namespace
-
-namespace {
-
-// mode: the written file's mode, or -1 to keep the replaced file's.
-int WriteAtomically(const QString &path, const QByteArray &bytes, int mode) {
-    const std::string target = ResolveTarget(QFile::encodeName(path));
-    Previous previous;
-    previous.exists = ::stat(target.c_str(), &previous.status) == 0;
-    if (previous.exists && S_ISDIR(previous.status.st_mode))
-        return EISDIR;
-    if (const int err = CheckWritable(target, previous); err != 0)
-        return err;
-
-    if (const int err = WriteNamelessFirst(target, previous, bytes, mode); err != kNoNamelessFiles)
-        return err;
-
-    std::string temp = target + ".XXXXXX";
-    const int fd = ::mkstemp(temp.data());
+// The same through a named temporary file, made as mkstemp makes one (a new
+// name, never a link followed, mode 0600), for file systems without
+// nameless files.
+int WriteNamedTemporary(int folder, const std::string &name, const Previous &previous,
+                        const QByteArray &bytes, int mode) {
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = TempName(name);
+        fd = ::openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                      0600);
+        if (fd < 0 && errno != EEXIST)
+            return errno;
+    }
     if (fd < 0)
-        return errno;
+        return EEXIST;
     // A new file gets the permissions a file made the ordinary way would
     // have; a replaced one keeps its own.
     if (previous.exists || mode >= 0) {
@@ -158,10 +155,39 @@ int WriteAtomically(const QString &path, const QByteArray &bytes, int mode) {
         err = errno;
     if (::close(fd) != 0 && err == 0)
         err = errno;
-    if (err == 0 && ::rename(temp.c_str(), target.c_str()) != 0)
+    if (err == 0 && ::renameat(folder, temp.c_str(), folder, name.c_str()) != 0)
         err = errno;
     if (err != 0)
-        ::unlink(temp.c_str());
+        ::unlinkat(folder, temp.c_str(), 0);
+    return err;
+}
+
+int WriteIn(int folder, const std::string &name, const Previous &previous, const QByteArray &bytes,
+            int mode) {
+    if (const int err = WriteNamelessFirst(folder, name, previous, bytes, mode);
+        err != kNoNamelessFiles)
+        return err;
+    return WriteNamedTemporary(folder, name, previous, bytes, mode);
+}
+
+// mode: the written file's mode, or -1 to keep the replaced file's.
+int WriteAtomically(const QString &path, const QByteArray &bytes, int mode) {
+    const std::string target = ResolveTarget(QFile::encodeName(path));
+    Previous previous;
+    previous.exists = ::stat(target.c_str(), &previous.status) == 0;
+    if (previous.exists && S_ISDIR(previous.status.st_mode))
+        return EISDIR;
+    if (const int err = CheckWritable(AT_FDCWD, target.c_str(), 0, previous); err != 0)
+        return err;
+    const size_t slash = target.rfind('/');
+    const std::string folderName =
+        slash == std::string::npos ? std::string(".") : target.substr(0, slash == 0 ? 1 : slash);
+    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+    const int folder = ::open(folderName.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0)
+        return errno;
+    const int err = WriteIn(folder, name, previous, bytes, mode);
+    ::close(folder);
     return err;
 }
 
@@ -173,4 +199,23 @@ int WriteFileAtomically(const QString &path, const QByteArray &bytes) {
 
 int WriteFileAtomically(const QString &path, const QByteArray &bytes, unsigned mode) {
     return WriteAtomically(path, bytes, int(mode & 07777));
+}
+
+int WriteFileAtomicallyAt(int folder, const char *name, const QByteArray &bytes, unsigned mode) {
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) == 0) {
+        if (S_ISLNK(st.st_mode))
+            return ELOOP;
+        if (S_ISDIR(st.st_mode))
+            return EISDIR;
+        if (!S_ISREG(st.st_mode))
+            return EEXIST;
+        if (const int err = CheckWritable(folder, name, O_NOFOLLOW, Previous{true, st}); err != 0)
+            return err;
+    } else if (errno != ENOENT) {
+        return errno;
+    }
+    // The new file is this user's with exactly this mode, whoever owned the
+    // one it replaces.
+    return WriteIn(folder, name, Previous{}, bytes, int(mode & 07777));
 }

@@ -16,3 +16,10 @@ int WriteFileAtomically(const QString &path, const QByteArray &bytes);
 // The same, and the written file gets exactly this mode (0600 for a file
 // that is the user's alone), whatever the replaced file had.
 int WriteFileAtomically(const QString &path, const QByteArray &bytes, unsigned mode);
+// The same for a file named in an open folder, without following a link:
+// the temporary file, the rename and every test are made relative to the
+// folder, and the name must be a regular file or nothing. A symbolic link
+// there (ELOOP), a folder (EISDIR) or anything else (EEXIST) is left as it
+// is and never written through. The new file is this user's, with exactly
+// this mode.
+int WriteFileAtomicallyAt(int folder, const char *name, const QByteArray &bytes, unsigned mode);

@@ -16,15 +16,10 @@ bool FileExists(const QString &path) {
            IsRegularFile(QFile::encodeName(path).constData());
 }
 
-std::optional<QByteArray> ReadRegularFile(const QString &path, qint64 limit,
-                                          const std::atomic<bool> *cancel) {
-    if (!FileExists(path))
-        return std::nullopt; // never opened: opening a device may act on it
-    const QByteArray name = QFile::encodeName(path);
-    // Swapped for a FIFO since the test, the open still returns at once.
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return std::nullopt;
+namespace {
+
+// The rest of a read once the file is open: a regular file within the limit.
+std::optional<QByteArray> ReadOpened(int fd, qint64 limit, const std::atomic<bool> *cancel) {
     struct Closer {
         int fd;
         ~Closer() { ::close(fd); }
@@ -59,4 +54,29 @@ std::optional<QByteArray> ReadRegularFile(const QString &path, qint64 limit,
     if (cancel && cancel->load(std::memory_order_relaxed))
         return std::nullopt;
     return data;
+}
+
+constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY;
+
+} // namespace
+
+std::optional<QByteArray> ReadRegularFile(const QString &path, qint64 limit,
+                                          const std::atomic<bool> *cancel) {
+    if (!FileExists(path))
+        return std::nullopt; // never opened: opening a device may act on it
+    // Swapped for a FIFO since the test, the open still returns at once.
+    const int fd = ::open(QFile::encodeName(path).constData(), kReadFlags);
+    if (fd < 0)
+        return std::nullopt;
+    return ReadOpened(fd, limit, cancel);
+}
+
+std::optional<QByteArray> ReadRegularFileAt(int folder, const char *name, qint64 limit) {
+    struct stat st {};
+    if (::fstatat(folder, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+        return std::nullopt;
+    const int fd = ::openat(folder, name, kReadFlags | O_NOFOLLOW);
+    if (fd < 0)
+        return std::nullopt;
+    return ReadOpened(fd, limit, nullptr);
 }

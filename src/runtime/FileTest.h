@@ -18,3 +18,7 @@ bool IsRegularFile(const char *path);
 // between two blocks with nothing.
 std::optional<QByteArray> ReadRegularFile(const QString &path, qint64 limit,
                                           const std::atomic<bool> *cancel = nullptr);
+// The same for a file named in an open folder: a symbolic link at the name is
+// not followed (nothing is read through it), and neither is anything but a
+// regular file opened.
+std::optional<QByteArray> ReadRegularFileAt(int folder, const char *name, qint64 limit);

@@ -479,6 +479,108 @@ class Resume(ResumeTest):
                 self.assertEqual(shape(), before)
 
 
+def read_places(path):
+    """{entry: seconds} of the places file."""
+    places = {}
+    with open(path, "rb") as f:
+        for line in f.read().split(b"\n")[2:-2]:
+            fields = line.split(b"\t")
+            places[fields[4].decode()] = int(fields[0]) / 10_000_000
+    return places
+
+
+class SharedPlaces(ResumeTest):
+    """Two players in one home, and a state folder others may write."""
+
+    def test_two_players_quit_at_the_same_moment(self):
+        # Before, each save read, changed and renamed over the file with no
+        # lock: one of the two places was lost in 3 of 4 rounds.
+        other = os.path.join(self.home, "other.mp4")
+        make_film(other, 150)
+        for n, (first, second) in enumerate(((40, 100), (60, 80), (90, 50), (110, 70))):
+            with self.subTest(round=n):
+                p1 = self.run_player()
+                playerctl("open", "file://" + self.film)
+                self.playing(self.film)
+                self.seek_to(first)
+                p2 = self.start(extra={"DBUS_SESSION_BUS_ADDRESS":
+                                       os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")})
+                name = f"velpa.instance{p2.process.pid}"
+                wait_until(lambda: name in playerctl("--list-all"), "the second player on the bus")
+                subprocess.run(["playerctl", "-p", name, "open", "file://" + other], timeout=30)
+                wait_until(lambda: subprocess.run(
+                    ["playerctl", "-p", name, "metadata", "xesam:title"], capture_output=True,
+                    text=True, timeout=30).stdout.strip() == "other", "the other film plays")
+                subprocess.run(["playerctl", "-p", name, "position", str(second)], timeout=30)
+                settle(0.5)
+                # Both asked to quit at once, as a logout does.
+                calls = [subprocess.Popen(
+                    ["dbus-send", "--session", "--print-reply", f"--dest={dest}",
+                     "/org/mpris/MediaPlayer2", "org.mpris.MediaPlayer2.Quit"],
+                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                    for dest in ("org.mpris.MediaPlayer2.velpa",
+                                 "org.mpris.MediaPlayer2." + name)]
+                self.assertEqual((p1.wait_exit(), p2.wait_exit()), (0, 0))
+                for call in calls:
+                    call.wait(timeout=30)
+                places = read_places(self.places)
+                self.assertIn(self.film, places)
+                self.assertIn(other, places)
+                self.assertAlmostEqual(places[self.film], first, delta=5)
+                self.assertAlmostEqual(places[other], second, delta=5)
+                self.assertFalse(os.path.exists(self.places + ".lock"))
+
+    def test_a_planted_link_is_never_written_through(self):
+        # Before, a quit overwrote the notes with the places and made them
+        # 0600. The state folder here is one that others may write.
+        state = os.path.dirname(os.path.dirname(self.places))
+        folder = os.path.dirname(self.places)
+        notes = os.path.join(self.home, "Documents", "notes.txt")
+
+        def places_link():
+            os.makedirs(folder)
+            os.chmod(folder, 0o777)
+            os.symlink(notes, self.places)
+
+        def lock_link():
+            os.makedirs(folder)
+            os.chmod(folder, 0o777)
+            os.symlink(notes, self.places + ".lock")
+
+        def folder_link():
+            os.symlink(os.path.dirname(notes), folder)
+
+        for name, plant in (("the places a link to the notes", places_link),
+                            ("the lock a link to the notes", lock_link),
+                            ("the folder a link to the documents", folder_link)):
+            with self.subTest(shape=name):
+                shutil.rmtree(state, ignore_errors=True)
+                if os.path.islink(folder):
+                    os.unlink(folder)
+                os.makedirs(state)
+                os.chmod(state, 0o777)
+                with open(notes, "wb") as f:
+                    f.write(b"my notes\n")
+                os.chmod(notes, 0o644)
+                plant()
+                documents = sorted(os.listdir(os.path.dirname(notes)))
+                p = self.run_player()
+                self.play_first()
+                self.seek_to(70)
+                p.main.key("ctrl+q")
+                self.assertEqual(p.wait_exit(), 0)
+                with open(notes, "rb") as f:
+                    self.assertEqual(f.read(), b"my notes\n")
+                self.assertEqual(stat.S_IMODE(os.stat(notes).st_mode), 0o644)
+                self.assertEqual(sorted(os.listdir(os.path.dirname(notes))), documents)
+                if plant is folder_link:
+                    self.assertTrue(os.path.islink(folder))
+                else:
+                    self.assertEqual(stat.S_IMODE(os.lstat(folder).st_mode), 0o700)
+                    self.assertTrue(os.path.islink(self.places) or
+                                    os.path.islink(self.places + ".lock"))
+
+
 class ResumeChoices(FocusEvents, ResumeTest):
     """The audio track and speed chosen in the menu, across a real restart:
     the speed read through the media controls (Rate), the audio track through
