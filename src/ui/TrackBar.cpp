@@ -4,13 +4,19 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QMouseEvent>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <utility>
 
 namespace {
 constexpr int kSteps = 10000;
+// A turn larger than this many notches in one event is taken as this many.
+constexpr int kMostNotches = 100;
 
 // The bar as assistive technology sees it: a slider whose value is the
 // bar's spoken number and words.
@@ -54,6 +60,24 @@ QAccessibleInterface *TrackBarAccessibleFactory(const QString &, QObject *object
 
 } // namespace
 
+int WheelSteps::add(const QWheelEvent &event) {
+    const QPoint angle = event.angleDelta();
+    // A wheel turned sideways: to the right is forward (Qt counts left).
+    int delta = std::abs(angle.y()) >= std::abs(angle.x()) ? angle.y() : -angle.x();
+    delta = std::clamp(delta, -kMostNotches * kNotch, kMostNotches * kNotch);
+    // The way the hand turned the wheel, not the way the desktop scrolls.
+    if (event.inverted())
+        delta = -delta;
+    if (delta == 0)
+        return 0;
+    if (m_rest != 0 && (m_rest > 0) != (delta > 0))
+        m_rest = 0;
+    m_rest += delta;
+    const int steps = m_rest / kNotch;
+    m_rest -= steps * kNotch;
+    return steps;
+}
+
 TrackBar::TrackBar(const QString &objectName, QWidget *parent) : QSlider(Qt::Horizontal, parent) {
     static const bool factoryInstalled = [] {
         QAccessible::installFactory(TrackBarAccessibleFactory);
@@ -69,35 +93,97 @@ TrackBar::TrackBar(const QString &objectName, QWidget *parent) : QSlider(Qt::Hor
             emit userChanged(m_value);
         }
     });
+    connect(this, &QSlider::sliderPressed, this, [this] { m_movedWhileDown = false; });
+    connect(this, &QSlider::sliderMoved, this, [this] { m_movedWhileDown = true; });
+    connect(this, &QSlider::sliderReleased, this, &TrackBar::released);
 }
 
 float TrackBar::valueOfStep(int step) const {
     return step == kSteps ? m_max : float(double(step) / kSteps * double(m_max));
 }
 
-float TrackBar::valueAt(QPoint point) const {
+int TrackBar::stepAt(QPoint point) const {
     // The slider's own mapping: the thumb's centre goes to the point, within
     // the groove less the thumb's length.
     QStyleOptionSlider opt;
     initStyleOption(&opt);
     const QRect groove =
         style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
-    const QRect handle =
-        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+    const QRect handle = handleRect();
     const bool horizontal = orientation() == Qt::Horizontal;
     const int length = horizontal ? handle.width() : handle.height();
     const int start = horizontal ? groove.x() : groove.y();
     const int end = (horizontal ? groove.right() : groove.bottom()) - length + 1;
     const QPoint centre = handle.center() - handle.topLeft();
     const int pos = horizontal ? point.x() - centre.x() : point.y() - centre.y();
-    const int step = QStyle::sliderValueFromPosition(minimum(), maximum(), pos - start, end - start,
-                                                     opt.upsideDown);
-    return valueOfStep(step);
+    return QStyle::sliderValueFromPosition(minimum(), maximum(), pos - start, end - start,
+                                           opt.upsideDown);
+}
+
+QRect TrackBar::handleRect() const {
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    return style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, this);
+}
+
+float TrackBar::valueAt(QPoint point) const {
+    return valueOfStep(stepAt(point));
+}
+
+void TrackBar::mousePressEvent(QMouseEvent *event) {
+    const QPoint point = event->position().toPoint();
+    if (event->button() != Qt::LeftButton || event->buttons() != Qt::LeftButton ||
+        handleRect().contains(point)) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    // Away from the thumb: the thumb goes under the pointer, and the press
+    // takes hold of it there. (A bar that tracks reports the move now.)
+    setSliderPosition(stepAt(point));
+    const QRect handle = handleRect();
+    if (handle.contains(point)) {
+        QSlider::mousePressEvent(event);
+        return;
+    }
+    // Beyond the groove's ends the thumb stands at the end: held by its
+    // centre.
+    const QPointF offset = QPointF(handle.center()) - event->position();
+    QMouseEvent atThumb(event->type(), QPointF(handle.center()), event->scenePosition() + offset,
+                        event->globalPosition() + offset, event->button(), event->buttons(),
+                        event->modifiers(), event->pointingDevice());
+    QSlider::mousePressEvent(&atThumb);
+    event->setAccepted(atThumb.isAccepted());
+}
+
+void TrackBar::released() {
+    // QAbstractSlider reports a thumb let go away from the value right
+    // after this signal.
+    if (sliderPosition() != value())
+        return;
+    // Moved and brought back onto the value it had when taken: the value
+    // shown meanwhile has moved on, and the thumb still stands where it was
+    // let go.
+    if (std::exchange(m_movedWhileDown, false) && !hasTracking()) {
+        m_value = valueOfStep(sliderPosition());
+        emit userChanged(m_value);
+        return;
+    }
+    // Only held: the bar shows its value again.
+    display(m_max, m_value);
+}
+
+void TrackBar::wheelEvent(QWheelEvent *event) {
+    event->accept();
+    if (const int steps = m_wheel.add(*event))
+        emit wheelStepped(steps);
 }
 
 void TrackBar::display(float max, float value) {
     m_max = max;
     m_value = value;
+    // The thumb under the hand stays there until it is let go.
+    if (isSliderDown())
+        return;
     const int pos = max > 0 ? int(std::lround(double(value) / double(max) * kSteps)) : 0;
     if (pos == sliderPosition() && pos == QSlider::value())
         return;

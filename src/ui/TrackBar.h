@@ -3,11 +3,34 @@
 #include <QSlider>
 #include <functional>
 
+class QWheelEvent;
+
+// Turns wheel turns into whole steps of 120 units of angle delta (one notch
+// of a mouse wheel), summed over the events, so that a touchpad's many small
+// deltas step as a wheel's notches do. A turn the other way starts afresh.
+// Forward (away from the user, or to the right) is positive, whatever the
+// desktop's natural scrolling says.
+class WheelSteps {
+public:
+    static constexpr int kNotch = 120;
+    int add(const QWheelEvent &event);
+    void reset() { m_rest = 0; }
+
+private:
+    int m_rest = 0;
+};
+
 // A horizontal bar over a floating-point range 0..max (the position bar in
 // media time units, the volume bar in 0..1). It only shows a value kept
 // elsewhere; the slider's integer steps just draw it. A move by the user is
 // reported when the thumb is let go, not while it is dragged, unless the
 // bar's tracking is turned on (the volume bar).
+//
+// Under the mouse: while the thumb is held, a new value shown leaves the
+// thumb where the hand holds it; letting it go reports where it stands. A
+// press away from the thumb puts the thumb under the pointer (the point
+// valueAt names) and starts a drag there, so a click goes to the clicked
+// point. The wheel does not move the bar itself: it reports whole steps.
 class TrackBar : public QSlider {
     Q_OBJECT
 public:
@@ -34,13 +57,22 @@ public:
 
 signals:
     void userChanged(float value);
+    // Wheel steps over the bar: positive forward (louder, later).
+    void wheelStepped(int steps);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
 
 private:
     float valueOfStep(int step) const;
+    int stepAt(QPoint point) const;
+    QRect handleRect() const;
+    void released();
 
+    WheelSteps m_wheel;
+    bool m_movedWhileDown = false;
     float m_max = 1.0f;
     float m_value = 0.0f;
     bool m_syncing = false;

@@ -4,6 +4,7 @@
 #include "support/FakeDialogs.h"
 #include "support/FakeEngine.h"
 #include "support/FakeFileDialogs.h"
+#include "support/MouseInput.h"
 #include "support/TestSupport.h"
 #include "ui/FileDialogs.h"
 #include "ui/StyledButton.h"
@@ -114,33 +115,6 @@ TEST_F(MainWindow, OpenFileAndTheBars) {
     EXPECT_FLOAT_EQ(Form1->state().volume(), 0.25f);
 }
 
-// A drag of a bar's thumb as the mouse gives it: press on the thumb, moves
-// with the button held, and the release; during() runs before the release.
-template <class During> void DragThumb(TrackBar *bar, int toX, During during) {
-    QStyleOptionSlider opt;
-    opt.initFrom(bar);
-    opt.orientation = bar->orientation();
-    opt.minimum = bar->minimum();
-    opt.maximum = bar->maximum();
-    opt.sliderPosition = bar->sliderPosition();
-    opt.sliderValue = bar->value();
-    opt.upsideDown = bar->invertedAppearance();
-    const QPoint from = bar->style()
-                            ->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar)
-                            .center();
-    auto send = [bar](QEvent::Type type, QPoint at, Qt::MouseButtons held) {
-        QMouseEvent event(type, QPointF(at), bar->mapToGlobal(QPointF(at)), Qt::LeftButton, held,
-                          Qt::NoModifier);
-        QApplication::sendEvent(bar, &event);
-    };
-    send(QEvent::MouseButtonPress, from, Qt::LeftButton);
-    for (int step = 1; step <= 4; ++step)
-        send(QEvent::MouseMove, QPoint(from.x() + (toX - from.x()) * step / 4, from.y()),
-             Qt::LeftButton);
-    during();
-    send(QEvent::MouseButtonRelease, QPoint(toX, from.y()), Qt::NoButton);
-}
-
 // The volume follows the thumb while it is dragged; the position bar seeks
 // only when the thumb is let go.
 TEST_F(MainWindow, TheVolumeFollowsADragAndThePositionWaitsForTheRelease) {
@@ -150,13 +124,13 @@ TEST_F(MainWindow, TheVolumeFollowsADragAndThePositionWaitsForTheRelease) {
 
     Form1->state().setVolume(0.5f);
     float duringDrag = -1.0f;
-    DragThumb(Form1->VolumeBar, 2, [&] { duringDrag = Form1->state().volume(); });
+    DragThumb(Form1->VolumeBar, {2}, [&] { duringDrag = Form1->state().volume(); });
     EXPECT_GT(duringDrag, 0.9f) << "the left end, drawn inverted, is silence";
     EXPECT_FLOAT_EQ(engine.volume(), 1.0f - Form1->state().volume());
 
     engine.calls.clear();
     QStringList seeksDuringDrag;
-    DragThumb(Form1->TrackBar1, Form1->TrackBar1->width() / 2,
+    DragThumb(Form1->TrackBar1, {Form1->TrackBar1->width() / 2},
               [&] { seeksDuringDrag = engine.calls; });
     EXPECT_EQ(seeksDuringDrag, QStringList());
     ASSERT_EQ(engine.calls.size(), 1);
