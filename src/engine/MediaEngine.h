@@ -46,6 +46,10 @@ public:
     // 0 to 1; values outside are held at the nearer end.
     virtual void setVolume(float volume) = 0;
     virtual float volume() const = 0;
+    // The engine's own mute switch, apart from the volume, which it leaves
+    // as it is; off at first, and held from file to file.
+    virtual bool muted() const { return false; }
+    virtual void setMuted(bool on) { Q_UNUSED(on); }
 
     // The loaded media's video size; 0 x 0 for audio or without media.
     virtual VideoSize videoSize() const = 0;

@@ -144,6 +144,7 @@ void MpvEngine::start() {
     }
     mpv_set_wakeup_callback(m_mpv, &MpvEngine::onMpvWakeup, this);
     setVolume(m_volume);
+    setMuted(m_muted);
     setSpeed(m_speed);
 }
 
@@ -384,6 +385,14 @@ void MpvEngine::setVolume(float volume) {
         return; // start() sets it
     double percent = double(m_volume) * 100.0;
     mpv_set_property_async(m_mpv, kOtherTag, "volume", MPV_FORMAT_DOUBLE, &percent);
+}
+
+void MpvEngine::setMuted(bool on) {
+    m_muted = on;
+    if (!m_mpv)
+        return; // start() sets it
+    int flag = on ? 1 : 0;
+    mpv_set_property_async(m_mpv, kOtherTag, "mute", MPV_FORMAT_FLAG, &flag);
 }
 
 VideoSize MpvEngine::videoSize() const {

@@ -103,6 +103,9 @@ public:
 
     void setVolume(float volume) override;
     float volume() const override { return m_volume; }
+    // mpv's "mute", set again whenever the core starts.
+    bool muted() const override { return m_muted; }
+    void setMuted(bool on) override;
 
     VideoSize videoSize() const override;
 
@@ -207,6 +210,7 @@ private:
     bool atEnd() const { return m_eof || m_seekedToEnd; }
     VideoSize m_videoSize;
     float m_volume = 1.0f;
+    bool m_muted = false;
     double m_speed = 1.0;
     MediaTracks m_audioTracks;
     MediaTracks m_subtitleTracks;

@@ -71,6 +71,10 @@ public:
     // not have changes nothing. The speed belongs to the entry: it is
     // remembered with its place, and an entry without one starts at 1x.
     void SetSpeed(double speed); // a number that is not finite is no speed
+    // Mute, the engine's own switch: the volume bar and the volume stay as
+    // they are. Told over the video. Any change of the volume bar unmutes.
+    void SetMuted(bool on);
+    void ToggleMute();
     void SetAudioTrack(int id);
     void SetSubtitleTrack(int id); // 0: off
     // A subtitle file for the loaded media, chosen at once; raises AppError
@@ -121,3 +125,6 @@ inline const QString kHttpsRefusedText = QStringLiteral("HTTPS не поддер
 inline const QString kLinkNotOneLineText =
     QStringLiteral("Ссылка должна умещаться в одну строку: в ней есть перевод строки.");
 QString MissingFileText(const QString &entry);
+// Told over the video when the sound is switched off and on.
+inline const QString kMutedText = QStringLiteral("Звук выключен");
+inline const QString kUnmutedText = QStringLiteral("Звук включён");

@@ -26,6 +26,9 @@ float Player::playerVolume() const {
 
 void Player::VolumeBarChange() {
     m_engine.setVolume(playerVolume());
+    // A change of the volume while muted is meant to be heard.
+    if (m_engine.muted())
+        SetMuted(false);
 }
 
 namespace {

@@ -105,6 +105,24 @@ const QList<double> &VideoMenuSpeeds() {
     return speeds;
 }
 
+std::optional<double> NextSpeedStep(double speed, int direction) {
+    if (!std::isfinite(speed) || direction == 0)
+        return std::nullopt;
+    // Within this of a step counts as on it, as the menu's check does.
+    constexpr double kOnStep = 1e-3;
+    const QList<double> &speeds = VideoMenuSpeeds();
+    if (direction > 0) {
+        for (double s : speeds)
+            if (s > speed + kOnStep)
+                return s;
+    } else {
+        for (auto s = speeds.crbegin(); s != speeds.crend(); ++s)
+            if (*s < speed - kOnStep)
+                return *s;
+    }
+    return std::nullopt;
+}
+
 QString SpeedText(double speed) {
     QString text = QString::number(speed, 'g', 3);
     text.replace(u'.', u',');
@@ -165,6 +183,7 @@ VideoMenuContent BuildVideoMenu(const MediaEngine &engine, bool resumeEnabled) {
     }
     if (!placed)
         menu.speeds << own;
+    menu.muted = engine.muted();
     menu.resume = resumeEnabled;
     return menu;
 }

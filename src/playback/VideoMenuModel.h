@@ -4,6 +4,7 @@
 
 #include <QList>
 #include <QString>
+#include <optional>
 
 class MediaEngine;
 
@@ -25,11 +26,15 @@ struct VideoMenuContent {
     // The steps, and a speed that is none of them (set from the desktop's
     // media controls) as one more entry in its place, checked.
     QList<VideoMenuChoice> speeds;
+    bool muted = false;
     bool resume = true;
 };
 
 // The speeds on offer, slowest first.
 const QList<double> &VideoMenuSpeeds();
+// The next speed on offer up (direction > 0) or down from `speed`; from a
+// speed between two of them, the nearer one that way. None past the ends.
+std::optional<double> NextSpeedStep(double speed, int direction);
 // "0,5×", "1×", "1,25×": a speed as the menu writes it.
 QString SpeedText(double speed);
 // A track as its file names it: "rus: Дубляж", the language or the title
@@ -49,6 +54,7 @@ inline const QString kSubtitlesMenuText = QStringLiteral("Субтитры");
 inline const QString kSubtitlesOffText = QStringLiteral("Выключить");
 inline const QString kLoadSubtitlesText = QStringLiteral("Загрузить из файла...");
 inline const QString kSpeedMenuText = QStringLiteral("Скорость");
+inline const QString kMuteText = QStringLiteral("Без звука");
 inline const QString kResumeText = QStringLiteral("Продолжать с места остановки");
 inline const QString kForgetPlacesText = QStringLiteral("Забыть все места");
 inline const QString kForgetPlacesQuestion = QStringLiteral("Забыть все места?");

@@ -4,15 +4,47 @@
 #include "playback/Dialogs.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
+#include "playback/VideoMenuModel.h"
 #include "runtime/Responsive.h"
 #include "ui/StyledButton.h"
 #include "ui/Unit1.h"
 #include "ui/VideoArea.h"
 
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QShortcut>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+
+namespace {
+
+enum class LetterKey { None, Mute, Slower, Faster, NormalSpeed };
+
+// The key, by what it types in a Latin layout or in the Russian one (Qt
+// names a Cyrillic letter by its capital's code).
+LetterKey LetterKeyOf(const QKeyEvent &event) {
+    if (event.modifiers() &
+        (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier))
+        return LetterKey::None;
+    switch (event.key()) {
+    case Qt::Key_M:
+    case 0x042C: // Ь
+        return LetterKey::Mute;
+    case Qt::Key_BracketLeft:
+    case 0x0425: // Х
+        return LetterKey::Slower;
+    case Qt::Key_BracketRight:
+    case 0x042A: // Ъ
+        return LetterKey::Faster;
+    case Qt::Key_Backspace:
+        return LetterKey::NormalSpeed;
+    default:
+        return LetterKey::None;
+    }
+}
+
+} // namespace
 
 int VolumePercent(float barValue) {
     return int(std::lround((1.0 - double(barValue)) * 100.0));
@@ -54,6 +86,47 @@ MainKeys::MainKeys(TForm1 &form, Player &player) : QObject(&form), m_form(form),
         connect(shortcut, &QShortcut::activated, this,
                 [this] { m_form.videoArea->openMenuByKey(); });
     }
+    form.installEventFilter(this);
+}
+
+bool MainKeys::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != &m_form || event->type() != QEvent::KeyPress)
+        return false;
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const LetterKey letter = LetterKeyOf(*key);
+    // A held key repeats only the speed's steps.
+    if (letter == LetterKey::None ||
+        (key->isAutoRepeat() && letter != LetterKey::Slower && letter != LetterKey::Faster))
+        return letter != LetterKey::None;
+    switch (letter) {
+    case LetterKey::Mute:
+        RunHandler([this] { m_player.ToggleMute(); });
+        break;
+    case LetterKey::Slower:
+        stepSpeed(-1);
+        break;
+    case LetterKey::Faster:
+        stepSpeed(1);
+        break;
+    case LetterKey::NormalSpeed:
+        stepSpeed(0);
+        break;
+    case LetterKey::None:
+        break;
+    }
+    return true;
+}
+
+void MainKeys::stepSpeed(int direction) {
+    const MediaEngine &engine = m_player.engine();
+    if (!engine.hasMedia())
+        return;
+    const double now = engine.speed();
+    std::optional<double> next = NextSpeedStep(now, direction);
+    if (direction == 0 && std::abs(now - 1.0) > 1e-3)
+        next = 1.0;
+    if (next)
+        RunHandler([&] { m_player.SetSpeed(*next); });
 }
 
 void MainKeys::seekBy(int seconds) {
@@ -71,5 +144,11 @@ void MainKeys::stepVolume(int percent) {
     // The step lands on a whole percent.
     PlayerState &state = m_player.state();
     const int next = std::clamp(VolumePercent(state.volume()) + percent, 0, 100);
-    RunHandler([&] { state.setVolume(float(1.0 - double(next) / 100.0)); });
+    RunHandler([&] {
+        state.setVolume(float(1.0 - double(next) / 100.0));
+        // At either end the bar stays where it is; a step is still meant to
+        // be heard.
+        if (m_player.engine().muted())
+            m_player.SetMuted(false);
+    });
 }

@@ -12,6 +12,12 @@ class TForm1;
 // menu on the video. They act wherever the focus is in the window, ahead of
 // the focused control, so the arrows seek and set the volume on the sliders
 // too.
+//
+// M mutes and unmutes, [ and ] step the speed down and up through the menu's
+// speeds, Backspace brings it back to 1. They come to the window as the
+// focused control leaves them, so a text field would type them, and they are
+// known by their key in a Russian layout too (Ь, Х, Ъ), where a shortcut
+// would not always find the Latin letter.
 class MainKeys : public QObject {
     Q_OBJECT
 public:
@@ -24,6 +30,12 @@ public:
     // user does, and the volume bar moved by whole percents of the volume.
     void seekBy(int seconds);
     void stepVolume(int percent);
+    // The speed a step up (> 0), down (< 0) or back to 1 (0); nothing
+    // without media or past the ends.
+    void stepSpeed(int direction);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     TForm1 &m_form;

@@ -44,13 +44,15 @@ VideoMenu::VideoMenu(Player &player, QWidget *parent) : QMenu(parent), m_player(
     setObjectName(QStringLiteral("VideoMenu"));
     setTitle(QStringLiteral("Меню видео"));
     setAccessibleName(QStringLiteral("Меню видео"));
-    // Mnemonics: Д, С, К, П, З.
+    // Mnemonics: Д, С, К, Б, П, З.
     audioMenu = addMenu(QStringLiteral("Звуковая &дорожка"));
     audioMenu->setObjectName(QStringLiteral("AudioMenu"));
     subtitlesMenu = addMenu(QStringLiteral("&Субтитры"));
     subtitlesMenu->setObjectName(QStringLiteral("SubtitlesMenu"));
     speedMenu = addMenu(QStringLiteral("С&корость"));
     speedMenu->setObjectName(QStringLiteral("SpeedMenu"));
+    muteAction = addAction(QStringLiteral("&Без звука"));
+    muteAction->setCheckable(true);
     addSeparator();
     resumeAction = addAction(QStringLiteral("&Продолжать с места остановки"));
     resumeAction->setCheckable(true);
@@ -64,6 +66,8 @@ VideoMenu::VideoMenu(Player &player, QWidget *parent) : QMenu(parent), m_player(
     }
     setWindowTitle(accessibleName());
 
+    connect(muteAction, &QAction::triggered, this,
+            [this](bool on) { RunHandler([&] { m_player.SetMuted(on); }); });
     connect(resumeAction, &QAction::triggered, this,
             [this](bool on) { RunHandler([&] { m_player.setResumeEnabled(on); }); });
     // Forgetting every place cannot be undone: it asks first, once the menu
@@ -104,6 +108,7 @@ void VideoMenu::refresh() {
     Fill(speedMenu, content.speeds,
          [&player](const VideoMenuChoice &c) { player.SetSpeed(c.speed); });
 
+    muteAction->setChecked(content.muted);
     resumeAction->setChecked(content.resume);
 }
 

@@ -5,8 +5,8 @@
 class Player;
 class QAction;
 
-// The menu on the video: audio track, subtitles, speed, the resume switch and
-// forgetting the places. Its content comes from BuildVideoMenu each time it
+// The menu on the video: audio track, subtitles, speed, mute, the resume
+// switch and forgetting the places. Its content comes from BuildVideoMenu each time it
 // opens; a choice goes to the engine or the player at once.
 class VideoMenu : public QMenu {
     Q_OBJECT
@@ -21,6 +21,7 @@ public:
     QMenu *audioMenu;
     QMenu *subtitlesMenu;
     QMenu *speedMenu;
+    QAction *muteAction;
     QAction *resumeAction;
     QAction *forgetAction;
 

@@ -76,6 +76,11 @@ public:
     }
     void setVolume(float v) override { m_volume = std::clamp(v, 0.0f, 1.0f); }
     float volume() const override { return m_volume; }
+    bool muted() const override { return m_muted; }
+    void setMuted(bool on) override {
+        calls << (on ? "mute" : "unmute");
+        m_muted = on;
+    }
     VideoSize videoSize() const override { return m_loaded ? m_media.size : VideoSize{}; }
 
     MediaTracks audioTracks() const override { return marked(m_tracks.audio, m_audioId); }
@@ -146,6 +151,7 @@ private:
     bool m_playing = false;
     MediaTime m_position = 0;
     float m_volume = 1.0f;
+    bool m_muted = false;
     double m_speed = 1.0;
     int m_audioId = 0;
     int m_subtitleId = 0;

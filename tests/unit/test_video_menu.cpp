@@ -122,7 +122,7 @@ protected:
 TEST_F(VideoMenuTest, WithNothingLoadedEveryEntryIsThereAndDisabled) {
     menu.refresh();
     EXPECT_EQ(Entries(&menu).join(u'|'),
-              QStringLiteral("Звуковая &дорожка|&Субтитры|С&корость|-|"
+              QStringLiteral("Звуковая &дорожка|&Субтитры|С&корость|[ ] &Без звука|-|"
                              "[x] &Продолжать с места остановки|&Забыть все места"));
     EXPECT_EQ(Entries(menu.audioMenu).join(u'|'), QStringLiteral("нет (off)"));
     EXPECT_EQ(Entries(menu.subtitlesMenu).join(u'|'),
@@ -135,7 +135,7 @@ TEST_F(VideoMenuTest, MediaWithoutTracksKeepTheShape) {
     makeList("p");
     engine.open(entryName(0, 'p'));
     menu.refresh();
-    EXPECT_EQ(Entries(&menu).size(), 6);
+    EXPECT_EQ(Entries(&menu).size(), 7);
     EXPECT_EQ(Entries(menu.audioMenu).join(u'|'), QStringLiteral("нет (off)"));
     EXPECT_EQ(Entries(menu.subtitlesMenu).join(u'|'),
               QStringLiteral("&Выключить (off)|нет (off)|-|&Загрузить из файла..."));
@@ -343,6 +343,24 @@ TEST_F(VideoMenuTest, EachChoiceSaysWhatItChose) {
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
+// "Без звука" is the engine's switch, with or without media.
+TEST_F(VideoMenuTest, MuteIsChecked) {
+    for (bool loaded : {false, true}) {
+        if (loaded)
+            loadFilm();
+        menu.refresh();
+        ASSERT_TRUE(menu.muteAction->isCheckable());
+        EXPECT_TRUE(menu.muteAction->isEnabled());
+        EXPECT_FALSE(menu.muteAction->isChecked());
+        menu.muteAction->trigger();
+        EXPECT_TRUE(engine.muted());
+        menu.refresh();
+        EXPECT_TRUE(menu.muteAction->isChecked());
+        menu.muteAction->trigger();
+        EXPECT_FALSE(engine.muted());
+    }
+}
+
 TEST_F(VideoMenuTest, EveryEntryHasANameAndAKey) {
     loadFilm();
     QList<const QMenu *> menus = {&menu, menu.audioMenu, menu.subtitlesMenu, menu.speedMenu};
@@ -360,7 +378,7 @@ TEST_F(VideoMenuTest, EveryEntryHasANameAndAKey) {
         if (!a->isSeparator())
             keys << a->text().mid(a->text().indexOf(u'&') + 1, 1).toLower();
     keys.removeDuplicates();
-    EXPECT_EQ(keys.size(), 5);
+    EXPECT_EQ(keys.size(), 6);
 }
 
 // --- in the main window ----------------------------------------------------
