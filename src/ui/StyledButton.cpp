@@ -6,7 +6,9 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QHBoxLayout>
+#include <QHelpEvent>
 #include <QKeyEvent>
+#include <QToolTip>
 
 namespace {
 
@@ -70,6 +72,15 @@ StyledButton::StyledButton(const QString &objectName, const QString &styleLookup
 void StyledButton::setStyleLookup(const QString &name) {
     m_styleLookup = name;
     setIcon(StyleIcon(name));
+}
+
+bool StyledButton::event(QEvent *event) {
+    if (event->type() == QEvent::ToolTip && m_nameTip && toolTip().isEmpty() &&
+        !accessibleName().isEmpty()) {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), accessibleName(), this);
+        return true;
+    }
+    return QToolButton::event(event);
 }
 
 void StyledButton::keyPressEvent(QKeyEvent *event) {

@@ -24,8 +24,12 @@ public:
     // The hint, shown as the tooltip.
     QString hint() const { return toolTip(); }
     void setHint(const QString &text) { setToolTip(text); }
+    // While the hint is empty, the button's name (its accessible name) shows
+    // as its tooltip instead: presentation only, the hint stays empty.
+    void setNameTip(bool on) { m_nameTip = on; }
 
 protected:
+    bool event(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void keyReleaseEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
@@ -33,6 +37,7 @@ protected:
 private:
     QString m_styleLookup;
     bool m_spaceGoesToWindow = false;
+    bool m_nameTip = false;
 };
 
 // A tool bar 46 pixels high at the bottom of a panel's layout, and the row

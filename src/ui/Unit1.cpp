@@ -1,8 +1,9 @@
 // The main window: its controls, their binding to the shared state and the
 // handlers of its design. Its frame and full screen are in Unit1Frame.cpp;
 // what it has beyond its design lives in files of its own: the command keys
-// (MainKeys), the menu on the video and the tip over the position bar
-// (VideoArea), drops from the desktop (MainDrops). buildControls is the
+// (MainKeys), the pointer's gestures (MainMouse), the menu on the video and
+// the tip over the position bar (VideoArea), drops from the desktop
+// (MainDrops). buildControls is the
 // window's whole layout in one place, as a form designer keeps it, and the
 // handlers sit beside the controls they serve.
 #include "ui/Unit1.h"
@@ -17,6 +18,7 @@
 #include "ui/FileDialogs.h"
 #include "ui/MainDrops.h"
 #include "ui/MainKeys.h"
+#include "ui/MainMouse.h"
 #include "ui/StyledButton.h"
 #include "ui/TrackBar.h"
 #include "ui/Unit2.h"
@@ -67,6 +69,7 @@ TForm1::TForm1(Player &player) : QWidget(nullptr), m_player(player), m_state(pla
     // They act wherever the focus is in this window, ahead of the focused
     // control.
     keys = new MainKeys(*this, m_player);
+    mouse = new MainMouse(*this, m_player);
     drops = new MainDrops(*this, m_player);
 }
 

@@ -20,6 +20,7 @@ class QTimer;
 class QFrame;
 class MainDrops;
 class MainKeys;
+class MainMouse;
 class VideoArea;
 
 // The main player window: video area, position strip and tool bar. Closing
@@ -109,10 +110,13 @@ public:
     void FormMouseMove(QPoint pos);
 
     // What the window has beyond its design, each in a file of its own: the
-    // command keys besides F11, Esc, F12 and Space; the menu on the video and
-    // the tip over the position bar (while the menu is open the full-screen
-    // bars do not hide); drops from the desktop.
+    // command keys besides F11, Esc, F12 and Space; the wheel, the double
+    // click on the video, the pointer in full screen and the buttons' names
+    // as tooltips; the menu on the video and the tip over the position bar
+    // (while the menu is open the full-screen bars do not hide); drops from
+    // the desktop.
     MainKeys *keys;
+    MainMouse *mouse;
     VideoArea *videoArea;
     MainDrops *drops;
 

@@ -7,6 +7,7 @@
 #include "playback/PlayerState.h"
 #include "runtime/Responsive.h"
 #include "ui/FileDialogs.h"
+#include "ui/ListKeys.h"
 #include "ui/StyledButton.h"
 #include "ui/Theme.h"
 #include "ui/Unit1.h"
@@ -96,6 +97,8 @@ TForm2::TForm2(Player &player) : QWidget(nullptr), m_player(player), m_state(pla
     bindState();
     bindIntake();
     setAcceptDrops(true);
+    // Keys and tooltips beyond the window's design.
+    new ListKeys(*this);
 }
 
 void TForm2::buildControls() {
