@@ -157,15 +157,37 @@ void SeekTip::pointerGone() {
         m_linger.start();
 }
 
+QRect SeekTip::bounds() const {
+    // The window's client area; in full screen that is the screen. A window
+    // reaching past the screen's edge keeps the tip on the screen.
+    const QWidget *window = m_bar->window();
+    QRect area(window->mapToGlobal(QPoint(0, 0)), window->size());
+    if (QScreen *screen = m_bar->screen()) {
+        const QRect shown = area.intersected(window->isFullScreen() ? screen->geometry()
+                                                                    : screen->availableGeometry());
+        if (shown.width() >= width())
+            area = shown;
+    }
+    return area;
+}
+
 void SeekTip::place(QPoint barPoint) {
     const QPoint global = m_bar->mapToGlobal(QPoint(barPoint.x(), 0));
+    // Centred on the pointer where there is room, else against the nearer edge.
     QPoint topLeft(global.x() - width() / 2, global.y() - height() - kGap);
-    if (QScreen *screen = m_bar->screen()) {
-        const QRect area = screen->availableGeometry();
-        topLeft.setX(std::clamp(topLeft.x(), area.left(),
-                                std::max(area.left(), area.right() - width() + 1)));
-        if (topLeft.y() < area.top()) // no room above: below the bar
-            topLeft.setY(m_bar->mapToGlobal(QPoint(0, m_bar->height())).y() + kGap);
+    const QRect area = bounds();
+    topLeft.setX(
+        std::clamp(topLeft.x(), area.left(), std::max(area.left(), area.right() - width() + 1)));
+    if (topLeft.y() < area.top()) // no room above: below the bar
+        topLeft.setY(m_bar->mapToGlobal(QPoint(0, m_bar->height())).y() + kGap);
+    // A Wayland popup stays where it was shown (Qt 6.4 sends no new place
+    // for one that is shown): it is shown again at the new place.
+    static const bool showToMove = QGuiApplication::platformName().startsWith(u"wayland");
+    if (showToMove && isVisible() && topLeft != pos()) {
+        hide();
+        move(topLeft);
+        show();
+        return;
     }
     move(topLeft);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <QTimer>
@@ -49,6 +50,7 @@ private:
     void pointerGone();
     void releaseHelper();
     void place(QPoint barPoint);
+    QRect bounds() const; // where the tip may stand, on the screen
     void pictureReady(const QString &file, double seconds, const QImage &picture);
     void showPicture(const QImage &picture);
 
