@@ -10,8 +10,10 @@
 #            Celluloid and SMPlayer, each where the release has it
 #   package  run, plus what CPack's Debian generator and lintian need
 #   test     everything above, plus GoogleTest, the window manager and X tools
-#            of the real-window tests, the Wayland compositor (weston) of the
-#            Wayland tests, the desktop validators, D-Bus, AT-SPI with its
+#            of the real-window tests (setxkbmap for a second keyboard
+#            layout, XFixes to see whether the pointer shows), the Wayland
+#            compositor (weston) of the Wayland tests, the desktop
+#            validators, D-Bus, AT-SPI with its
 #            Python binding for the screen-reader test, playerctl for the
 #            media-controls test, clang
 #            with its sanitizer and fuzzer runtimes, and MinGW and Wine for the
@@ -40,7 +42,7 @@ package=(dpkg-dev file fakeroot lintian)
 test=(
   "${bench[@]}" "${package[@]}"
   libgtest-dev
-  openbox x11-utils xdotool imagemagick
+  openbox x11-utils x11-xkb-utils xdotool imagemagick libxfixes3
   weston
   dbus desktop-file-utils appstream
   at-spi2-core python3-pyatspi playerctl

@@ -17,13 +17,15 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "xvfb"))
 from realx import (NOTICE_COLOUR, PLAYER, PLAYLIST, SETTINGS, PlayerTest,  # noqa: E402
-                   colour_pixels, read_settings, settings_text, settle, wait_until, xdo)
+                   colour_pixels, position_bar_point, read_settings, settings_text, settle,
+                   wait_until, xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
 FAKE_IDLE = os.environ.get("VELPA_FAKE_IDLE_SERVICE", "")
 SHOTS = os.environ.get("VELPA_SHOTS", "")
 PANEL = 32  # the height of weston's panel at the top of the screen
 TITLE = 30  # the height of the title bar Qt draws over a window on Wayland
+BORDER = 3  # the width of the frame Qt draws round the rest of it
 
 
 def media(name):
@@ -77,6 +79,18 @@ class Shot:
                              capture_output=True, text=True, check=True).stdout
         w, h, x, y = map(int, re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)", out).groups())
         return (x, y + PANEL, w, h)
+
+    def difference_box(self, other, box):
+        """Where this picture differs clearly from the other within the box
+        (x, y, width, height), as such a box on the screen; None where the
+        two agree."""
+        crop = "[{2}x{3}+{0}+{1}]".format(*box)
+        out = subprocess.run(["convert", self.path + crop, other.path + crop, "-compose",
+                              "difference", "-composite", "-colorspace", "Gray", "-threshold",
+                              "8%", "-format", "%@", "info:"],
+                             capture_output=True, text=True, check=True).stdout
+        w, h, x, y = map(int, re.match(r"(\d+)x(\d+)\+(\d+)\+(\d+)", out).groups())
+        return (box[0] + x, box[1] + y, w, h) if w and h else None
 
     def bright(self, box):
         """How many pixels in the box are near white: the title and buttons
@@ -188,7 +202,12 @@ class WaylandTest(PlayerTest):
             self.skipTest("not on a Wayland compositor")
         self.shots = os.path.join(self.home, "shots")
         os.makedirs(self.shots)
-        # Weston's window takes the keys once the pointer is over it.
+        # Weston's window takes the keys once the pointer is over it. Its x11
+        # back end moves its own pointer by the X pointer's steps, held within
+        # its output: taken to one corner and then the other, the two stand
+        # together, and then where a click is sent, weston's pointer is.
+        xdo("mousemove", 1279, 799)
+        xdo("mousemove", 0, 0)
         xdo("mousemove", 640, 400)
         # The empty desktop, once weston has drawn it (black before).
         self.desktop = self.steady_shot("the desktop", bright=True)
@@ -310,6 +329,94 @@ class VideoMenu(WaylandTest):
                 self.assertGreater(closed.bright(title), framed.bright(title) * 0.8,
                                    "the title bar is drawn active again")
         self.assertTrue(p.running())
+        p.quit()
+
+
+class ClientArea:
+    """The main window's client area on the screen, for the helpers that
+    find its controls: inside the frame Qt draws."""
+
+    def __init__(self, window_box):
+        x, y, w, h = window_box
+        self.box = (x + BORDER, y + TITLE, w - 2 * BORDER, h - TITLE - BORDER)
+
+    def client(self):
+        return self.box
+
+
+class Controls(WaylandTest):
+    """The position bar under weston's pointer while the film plays, the tip
+    over it, and a double click on the video."""
+
+    def test_the_bar_the_tip_and_the_double_click_under_the_pointer(self):
+        p = self.start([media("film.mp4")])  # 60 s
+        wait_until(lambda: self.shot().colourful() > 20000, "the film plays")
+        p.wait_playing()
+        p.media_control("Pause")
+        framed = self.steady_shot("the paused film")
+        area = ClientArea(framed.window_box(self.desktop))
+        p.media_control("Play")
+        wait_until(lambda: p.position() > 2_000_000, "playing again")
+
+        # Dragged to the middle while it plays, held for many ticks.
+        thumb = position_bar_point(area, p.position() / 60e6)
+        to = position_bar_point(area, 0.5)
+        xdo("mousemove", *thumb)
+        xdo("mousedown", 1)
+        try:
+            for step in range(1, 11):
+                xdo("mousemove", thumb[0] + (to[0] - thumb[0]) * step // 10, thumb[1])
+                time.sleep(0.03)
+            settle(1.5)
+        finally:
+            xdo("mouseup", 1)
+        wait_until(lambda: 29_000_000 <= p.position() <= 35_000_000, "from the middle on")
+        xdo("mousemove", *position_bar_point(area, 0.25))
+        xdo("click", 1)
+        wait_until(lambda: 14_000_000 <= p.position() <= 19_000_000, "a click at a quarter")
+
+        # The tip follows the pointer, within the window.
+        p.media_control("Pause")
+        x, y, w, h = area.client()
+        bar_y = position_bar_point(area, 0)[1]
+        above = (x, y, w, bar_y - 8 - y)  # where the tip stands, over the bar
+        xdo("mousemove", x + w // 2, y + h - 25)  # the tool bar: no tip
+        plain = self.steady_shot("paused, no tip")
+        for fraction in (0.1, 0.5, 1.0):
+            with self.subTest(fraction=fraction):
+                px, py = position_bar_point(area, fraction)
+                xdo("mousemove", px - 3, py)
+                xdo("mousemove", px, py)
+                tip = wait_until(
+                    lambda: (lambda s: s.difference_box(plain, above) and s)(self.shot()),
+                    "the tip shows")
+                settle(1.0)  # the film's picture in it
+                tip = self.shot()
+                tx, _, tw, _ = tip.difference_box(plain, above)
+                tip.keep(f"wayland-tip-{fraction}")
+                self.assertGreaterEqual(tx, x)
+                self.assertLessEqual(tx + tw, x + w)
+                if fraction == 0.5:
+                    self.assertLessEqual(abs(tx + tw // 2 - px), 3, "centred on the pointer")
+
+        # A double click on the video: full screen, and back as F11 leaves.
+        xdo("mousemove", x + w // 2, y + h // 3)
+        before = self.steady_shot("the pointer over the video")
+        xdo("click", "--repeat", 2, "--delay", 80, 1)
+        full = self.steady_shot("full screen", unlike=before)
+        full.keep("wayland-double-click-full-screen")
+        self.assertGreater(full.colourful(), before.colourful(), "the picture fills the screen")
+        # The pointer hides over the video after a while without movement.
+        px, py = x + w // 2, y + h // 3
+        xdo("mousemove", px + 1, py)
+        xdo("mousemove", px, py)
+        shown = self.shot()
+        pointer = (px - 4, py - 4, 32, 40)
+        wait_until(lambda: self.shot().difference_box(shown, pointer), "the pointer hides", 10)
+        xdo("click", "--repeat", 2, "--delay", 80, 1)
+        back = self.steady_shot("framed again", unlike=full)
+        back.keep("wayland-double-click-back")
+        self.assertLess(back.differs_from(before), 5000, "the window as it was")
         p.quit()
 
 

@@ -7,6 +7,9 @@ run-with-window-manager.sh starts Xvfb and openbox first; VELPA_PLAYER names
 the player to run.
 """
 
+import contextlib
+import ctypes
+import ctypes.util
 import http.server
 import os
 import re
@@ -183,6 +186,114 @@ def work_area():
         return tuple(int(v) for v in m.groups())
     w, h = screen_size()
     return 0, 0, w, h
+
+
+CLOCK = re.compile(r"^(\d\d):(\d\d):(\d\d)$")
+
+
+def seek_tip(player):
+    """The tip over the position bar: a window titled with the time it tells."""
+    for window in player.windows():
+        if CLOCK.match(window.title()):
+            return window
+    return None
+
+
+def position_bar_point(window, fraction):
+    """The point of the main window's position bar where a click seeks to
+    `fraction` of the length: the bar runs from the window's left margin to
+    the clock, its thumb's centre 7 px in from each end."""
+    x, y, w, h = window.client()
+    left, right = x + 2 + 2 + 2 + 7, x + w - 2 - 50 - 2 - 7
+    return round(left + fraction * (right - left)), y + h - 2 - 46 - 10
+
+
+def volume_bar_point(window, volume):
+    """The point of the volume bar where a click sets `volume` (0 to 1): the
+    bar is 195 px wide, its right end 105 px from the window's right edge and
+    full volume; its thumb's centre 6 px in from each end."""
+    x, y, w, h = window.client()
+    right = x + w - 105
+    left = right - 195
+    return round(left + 6 + volume * (195 - 12)), y + h - 26
+
+
+@contextlib.contextmanager
+def x_display():
+    """libX11 and a connection of the test's own to the X server."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+    x.XFlush.argtypes = [ctypes.c_void_p]
+    x.XSync.argtypes = [ctypes.c_void_p, ctypes.c_int]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise AssertionError("cannot open the X display")
+    try:
+        yield x, display
+    finally:
+        x.XCloseDisplay(display)
+
+
+class _CursorImage(ctypes.Structure):
+    _fields_ = [("x", ctypes.c_short), ("y", ctypes.c_short), ("width", ctypes.c_ushort),
+                ("height", ctypes.c_ushort), ("xhot", ctypes.c_ushort), ("yhot", ctypes.c_ushort),
+                ("cursor_serial", ctypes.c_ulong), ("pixels", ctypes.POINTER(ctypes.c_ulong)),
+                ("atom", ctypes.c_ulong), ("name", ctypes.c_char_p)]
+
+
+def pointer_shown():
+    """Whether the pointer can be seen: the cursor the X server shows, read
+    through XFixes, has a pixel that is not wholly transparent."""
+    fixes = ctypes.CDLL(ctypes.util.find_library("Xfixes"))
+    fixes.XFixesQueryVersion.argtypes = [ctypes.c_void_p, ctypes.POINTER(ctypes.c_int),
+                                         ctypes.POINTER(ctypes.c_int)]
+    fixes.XFixesGetCursorImage.restype = ctypes.POINTER(_CursorImage)
+    fixes.XFixesGetCursorImage.argtypes = [ctypes.c_void_p]
+    with x_display() as (x, display):
+        major, minor = ctypes.c_int(4), ctypes.c_int(0)
+        fixes.XFixesQueryVersion(display, ctypes.byref(major), ctypes.byref(minor))
+        image = fixes.XFixesGetCursorImage(display)
+        if not image:
+            raise AssertionError("XFixes tells no cursor")
+        cursor = image.contents
+        shown = any(cursor.pixels[i] >> 24 for i in range(cursor.width * cursor.height))
+        x.XFree(image)
+    return shown
+
+
+def keyboard_layouts(layouts, active):
+    """The keyboard's layouts as a person sets them ("us,ru"), the one at
+    index `active` switched on, as the desktop's layout switch locks it."""
+    subprocess.run(["setxkbmap", "-layout", layouts], check=True)
+    with x_display() as (x, display):
+        x.XkbLockGroup.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_uint]
+        x.XkbLockGroup(display, 0x100, active)  # XkbUseCoreKbd
+        x.XSync(display, 0)
+    settle(0.2)
+
+
+def physical_key(latin):
+    """A press of the key that carries `latin` in a Latin layout ("m",
+    "bracketleft"), sent through XTEST by its key code, so that the layout
+    active at the moment says what it types, as for a person's key."""
+    xtst = ctypes.CDLL(ctypes.util.find_library("Xtst"))
+    xtst.XTestFakeKeyEvent.argtypes = [ctypes.c_void_p, ctypes.c_uint, ctypes.c_int,
+                                       ctypes.c_ulong]
+    with x_display() as (x, display):
+        x.XStringToKeysym.restype = ctypes.c_ulong
+        x.XStringToKeysym.argtypes = [ctypes.c_char_p]
+        x.XKeysymToKeycode.restype = ctypes.c_ubyte
+        x.XKeysymToKeycode.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        code = x.XKeysymToKeycode(display, x.XStringToKeysym(latin.encode()))
+        if not code:
+            raise AssertionError(f"no key carries {latin}")
+        for down in (1, 0):
+            xtst.XTestFakeKeyEvent(display, code, down, 0)
+            x.XSync(display, 0)
+    settle(0.15)
 
 
 class _RangeHandler(http.server.BaseHTTPRequestHandler):

@@ -7,11 +7,10 @@ import os
 import re
 import subprocess
 
-from realx import (MAIN_TITLE, PLAYLIST, SETTINGS, MediaServer, PlayerTest, run, settings_text, settle,
-                   silence, wait_until, xdo)
+from realx import (CLOCK, MAIN_TITLE, PLAYLIST, SETTINGS, MediaServer, PlayerTest, position_bar_point,
+                   run, screen_size, seek_tip, settings_text, settle, silence, wait_until, xdo)
 
 LENGTH = 100  # seconds, every film and sound here
-CLOCK = re.compile(r"^(\d\d):(\d\d):(\d\d)$")
 
 
 def colour_film(path):
@@ -42,18 +41,10 @@ class SeekTip(PlayerTest):
         return p
 
     def bar_point(self, p, fraction):
-        """The point of the position bar where a click seeks to `fraction`
-        of the length: the bar runs from the window's left margin to the
-        clock, its thumb's centre 7 px in from each end."""
-        x, y, w, h = p.main.client()
-        left, right = x + 2 + 2 + 2 + 7, x + w - 2 - 50 - 2 - 7
-        return round(left + fraction * (right - left)), y + h - 2 - 46 - 10
+        return position_bar_point(p.main, fraction)
 
     def tip(self, p):
-        for win in p.windows():
-            if CLOCK.match(win.title()):
-                return win
-        return None
+        return seek_tip(p)
 
     def hover(self, p, fraction):
         x, y = self.bar_point(p, fraction)
@@ -92,6 +83,29 @@ class SeekTip(PlayerTest):
             p.screenshot(f"seek-tip-{colour}")
         self.leave(p)
         self.assertTrue(p.running())
+
+    def test_the_tip_stays_within_the_window_centred_on_the_pointer(self):
+        # Before, near the bar's ends it stood partly outside the window.
+        song = os.path.join(self.home, "song.wav")
+        silence(song, LENGTH)
+        p = self.play(song)
+        x, y, w, h = p.main.client()
+        for fraction in (0.0, 0.02, 0.5, 0.98, 1.0):
+            with self.subTest(fraction=fraction):
+                tx, _, tw, _ = self.hover(p, fraction).client()
+                self.assertGreaterEqual(tx, x)
+                self.assertLessEqual(tx + tw, x + w)
+                if fraction == 0.5:
+                    pointer, _ = self.bar_point(p, fraction)
+                    self.assertLessEqual(abs(tx + tw // 2 - pointer), 2, "centred on the pointer")
+        self.leave(p)
+        # In full screen the window is the screen; the bars show for 5 s.
+        p.main.key("F11")
+        wait_until(lambda: "FULLSCREEN" in p.main.states(), "full screen")
+        wait_until(lambda: p.main.client()[2:] == screen_size(), "the whole screen")
+        tx, _, tw, _ = self.hover(p, 1.0).client()
+        self.assertLessEqual(tx + tw, screen_size()[0])
+        p.screenshot("seek-tip-full-screen-end")
 
     def test_sound_and_a_link_show_the_time_alone(self):
         song = os.path.join(self.home, "song.wav")

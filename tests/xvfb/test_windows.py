@@ -11,7 +11,7 @@ import unittest
 
 from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, MediaServer, PlayerTest,
                    SocketServer, read_settings, screen_size, settings_text, settle, silence, wait_until,
-                   work_area, xdo)
+                   work_area, x_display, xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
 
@@ -491,30 +491,24 @@ class _Event(ctypes.Union):
 def window_manager_full_screen(window, on):
     """Asks the window manager, as a pager or its own key does, to switch a
     window's full screen: a _NET_WM_STATE message to the root window."""
-    x = ctypes.CDLL(ctypes.util.find_library("X11"))
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    x.XInternAtom.restype = ctypes.c_ulong
-    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-    x.XDefaultRootWindow.restype = ctypes.c_ulong
-    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-    x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                             ctypes.POINTER(_Event)]
-    x.XFlush.argtypes = [ctypes.c_void_p]
-    x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-    d = x.XOpenDisplay(None)
-    ev = _Event()
-    ev.xclient.type = 33  # ClientMessage
-    ev.xclient.window = window
-    ev.xclient.message_type = x.XInternAtom(d, b"_NET_WM_STATE", 0)
-    ev.xclient.format = 32
-    ev.xclient.l[0] = 1 if on else 0  # add, remove
-    ev.xclient.l[1] = x.XInternAtom(d, b"_NET_WM_STATE_FULLSCREEN", 0)
-    ev.xclient.l[3] = 2  # from a pager
-    # SubstructureRedirect | SubstructureNotify: to the window manager
-    x.XSendEvent(d, x.XDefaultRootWindow(d), 0, (1 << 20) | (1 << 19), ctypes.byref(ev))
-    x.XFlush(d)
-    x.XCloseDisplay(d)
+    with x_display() as (x, d):
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.POINTER(_Event)]
+        ev = _Event()
+        ev.xclient.type = 33  # ClientMessage
+        ev.xclient.window = window
+        ev.xclient.message_type = x.XInternAtom(d, b"_NET_WM_STATE", 0)
+        ev.xclient.format = 32
+        ev.xclient.l[0] = 1 if on else 0  # add, remove
+        ev.xclient.l[1] = x.XInternAtom(d, b"_NET_WM_STATE_FULLSCREEN", 0)
+        ev.xclient.l[3] = 2  # from a pager
+        # SubstructureRedirect | SubstructureNotify: to the window manager
+        x.XSendEvent(d, x.XDefaultRootWindow(d), 0, (1 << 20) | (1 << 19), ctypes.byref(ev))
+        x.XFlush(d)
 
 
 class Pinger:
