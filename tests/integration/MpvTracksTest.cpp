@@ -1,4 +1,4 @@
-// The engine's audio and subtitle tracks, subtitle files and speed, on films
+// The engine's audio and subtitle tracks, subtitle files, speed and mute, on films
 // made with ffmpeg (tests/CMakeLists.txt), checked against what mpv itself
 // plays.
 #include "engine/MpvEngine.h"
@@ -213,6 +213,22 @@ TEST_F(MpvTracksTest, SpeedIsHeldBetweenHalfAndTwiceWithThePitchKept) {
     // The speed stays for the next film, as the volume does.
     engine.open(TrackMedia(QStringLiteral("subtitled.mkv")));
     EXPECT_TRUE(MpvReads("speed", QStringLiteral("0.750000")));
+}
+
+// Mute is mpv's own switch: set before the core runs it still holds, the
+// volume stays as it was, and the next film keeps it.
+TEST_F(MpvTracksTest, MuteLeavesTheVolumeAndHoldsForTheNextFilm) {
+    engine.setMuted(true);
+    engine.setVolume(0.4f);
+    engine.open(TrackMedia(QStringLiteral("dub.mkv")));
+    EXPECT_TRUE(MpvReads("mute", QStringLiteral("yes")));
+    EXPECT_TRUE(MpvReads("volume", QStringLiteral("40.000000")));
+    engine.open(TrackMedia(QStringLiteral("subtitled.mkv")));
+    EXPECT_TRUE(MpvReads("mute", QStringLiteral("yes")));
+    engine.setMuted(false);
+    EXPECT_FALSE(engine.muted());
+    EXPECT_TRUE(MpvReads("mute", QStringLiteral("no")));
+    EXPECT_TRUE(MpvReads("volume", QStringLiteral("40.000000")));
 }
 
 TEST_F(MpvTracksTest, NothingLoadedHasNoTracks) {
