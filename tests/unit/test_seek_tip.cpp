@@ -9,6 +9,7 @@
 #include "support/FakeDialogs.h"
 #include "support/FakeEngine.h"
 #include "support/FakeFileDialogs.h"
+#include "support/MouseInput.h"
 #include "support/TestSupport.h"
 #include "ui/FileDialogs.h"
 #include "ui/SeekTip.h"
@@ -83,18 +84,7 @@ protected:
         QApplication::sendEvent(target ? target : bar, &event);
     }
 
-    QPoint handleCentre() const {
-        QStyleOptionSlider opt;
-        opt.initFrom(bar);
-        opt.orientation = bar->orientation();
-        opt.minimum = bar->minimum();
-        opt.maximum = bar->maximum();
-        opt.sliderPosition = bar->sliderPosition();
-        opt.sliderValue = bar->value();
-        return bar->style()
-            ->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderHandle, bar)
-            .center();
-    }
+    QPoint handleCentre() const { return ThumbCentre(bar); }
 
     // Where the bar seeks when the user puts the thumb at `x`: a press of
     // the style's absolute-set button there, or a drag of the thumb there.
