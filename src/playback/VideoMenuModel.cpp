@@ -108,17 +108,20 @@ const QList<double> &VideoMenuSpeeds() {
 std::optional<double> NextSpeedStep(double speed, int direction) {
     if (!std::isfinite(speed) || direction == 0)
         return std::nullopt;
-    // Within this of a step counts as on it, as the menu's check does.
-    constexpr double kOnStep = 1e-3;
-    const QList<double> &speeds = VideoMenuSpeeds();
+    // A speed the menu writes as a step is on that step, as its check says.
+    const QString shown = SpeedText(speed);
+    auto beyond = [&](double step) {
+        return SpeedText(step) != shown && (direction > 0 ? step > speed : step < speed);
+    };
+    const QList<double> &steps = VideoMenuSpeeds();
     if (direction > 0) {
-        for (double s : speeds)
-            if (s > speed + kOnStep)
-                return s;
+        const auto next = std::find_if(steps.cbegin(), steps.cend(), beyond);
+        if (next != steps.cend())
+            return *next;
     } else {
-        for (auto s = speeds.crbegin(); s != speeds.crend(); ++s)
-            if (*s < speed - kOnStep)
-                return *s;
+        const auto next = std::find_if(steps.crbegin(), steps.crend(), beyond);
+        if (next != steps.crend())
+            return *next;
     }
     return std::nullopt;
 }

@@ -123,7 +123,7 @@ void MainKeys::stepSpeed(int direction) {
         return;
     const double now = engine.speed();
     std::optional<double> next = NextSpeedStep(now, direction);
-    if (direction == 0 && std::abs(now - 1.0) > 1e-3)
+    if (direction == 0 && SpeedText(now) != SpeedText(1.0))
         next = 1.0;
     if (next)
         RunHandler([&] { m_player.SetSpeed(*next); });
