@@ -7,14 +7,14 @@
 
 #include <QKeyEvent>
 
-ListKeys::ListKeys(TForm2 &form) : QObject(&form), m_form(form) {
-    form.ListView->installEventFilter(this);
+ListKeys::ListKeys(TForm2 &form) : QObject(&form), m_form(form), m_list(form.ListView) {
+    m_list->installEventFilter(this);
     for (StyledButton *b : {form.bApp, form.bDel, form.bErase, form.bExit})
         b->setNameTip(true);
 }
 
 bool ListKeys::eventFilter(QObject *watched, QEvent *event) {
-    if (watched != m_form.ListView || event->type() != QEvent::KeyPress)
+    if (event->type() != QEvent::KeyPress || watched != m_list)
         return false;
     const auto *key = static_cast<QKeyEvent *>(event);
     if (key->modifiers() &

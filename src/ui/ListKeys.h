@@ -18,4 +18,6 @@ protected:
 
 private:
     TForm2 &m_form;
+    // Filtered until it goes, which may be while the window is destroyed.
+    QObject *m_list;
 };

@@ -17,13 +17,13 @@
 #include <utility>
 
 MainMouse::MainMouse(TForm1 &form, Player &player)
-    : QObject(&form), m_form(form), m_player(player) {
+    : QObject(&form), m_form(form), m_player(player), m_video(form.Rectangle2) {
     connect(form.TrackBar1, &TrackBar::wheelStepped, this,
             [this](int steps) { m_form.keys->seekBy(steps * MainKeys::kSeekStepSeconds); });
     connect(form.VolumeBar, &TrackBar::wheelStepped, this,
             [this](int steps) { m_form.keys->stepVolume(steps * MainKeys::kVolumeStepPercent); });
 
-    watch(form.Rectangle2);
+    watch(m_video);
     m_pointerTimer.setSingleShot(true);
     m_pointerTimer.setInterval(kPointerHideMs);
     connect(&m_pointerTimer, &QTimer::timeout, this, &MainMouse::hidePointer);
@@ -73,7 +73,7 @@ bool MainMouse::eventFilter(QObject *watched, QEvent *event) {
         pointerMoved();
         break;
     case QEvent::Leave:
-        if (watched == m_form.Rectangle2)
+        if (watched == m_video)
             m_pointerTimer.stop();
         break;
     case QEvent::Wheel:
@@ -108,8 +108,8 @@ void MainMouse::pointerMoved() {
 void MainMouse::showPointer() {
     if (!std::exchange(m_pointerHidden, false))
         return;
-    m_form.Rectangle2->unsetCursor();
-    for (QWidget *w : m_form.Rectangle2->findChildren<QWidget *>())
+    m_video->unsetCursor();
+    for (QWidget *w : m_video->findChildren<QWidget *>())
         w->unsetCursor();
 }
 
@@ -123,7 +123,7 @@ void MainMouse::hidePointer() {
         return;
     }
     m_pointerHidden = true;
-    m_form.Rectangle2->setCursor(Qt::BlankCursor);
-    for (QWidget *w : m_form.Rectangle2->findChildren<QWidget *>())
+    m_video->setCursor(Qt::BlankCursor);
+    for (QWidget *w : m_video->findChildren<QWidget *>())
         w->setCursor(Qt::BlankCursor);
 }

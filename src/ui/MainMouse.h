@@ -41,6 +41,9 @@ private:
 
     TForm1 &m_form;
     Player &m_player;
+    // The video area, filtered until it goes, which may be while the window
+    // is destroyed.
+    QWidget *m_video;
     QTimer m_pointerTimer;
     bool m_pointerHidden = false;
     WheelSteps m_videoWheel;
