@@ -3,6 +3,7 @@
 #include "playback/OpenWith.h"
 #include "runtime/Responsive.h"
 
+#include <QApplication>
 #include <QMetaObject>
 #include <system_error>
 
@@ -47,11 +48,14 @@ void DropIntake::enqueue(std::shared_ptr<Job> job) {
     }
 }
 
-void DropIntake::cancel() {
-    if (!busy())
-        return;
-    m_waiting.clear();
-    if (m_current) {
+bool DropIntake::cancel(std::chrono::steady_clock::time_point asked) {
+    auto before = [asked](const std::shared_ptr<Job> &job) { return job->taken < asked; };
+    // Drops are taken in turn: those taken before lead the queue.
+    const bool current = m_current && before(m_current);
+    const auto waiting = std::erase_if(m_waiting, before);
+    if (!current && waiting == 0)
+        return false;
+    if (current) {
         // The walk and the read look at the flag often, but a decode is not
         // cut short: the thread ends on its own, and is joined once it has.
         m_current->progress.cancel = true;
@@ -59,11 +63,20 @@ void DropIntake::cancel() {
             m_retired.push_back({std::move(m_thread), m_current});
         m_current.reset();
     }
+    if (m_current)
+        return true;
+    if (!m_waiting.empty()) {
+        m_since = std::chrono::steady_clock::now();
+        m_lastFound = -1;
+        next();
+        return true;
+    }
     m_poll.stop();
     if (m_shown) {
         m_shown = false;
         emit shownChanged(false);
     }
+    return true;
 }
 
 void DropIntake::stopThread() {
@@ -127,6 +140,11 @@ void DropIntake::poll() {
         }
     }
     if (!m_current->done.load(std::memory_order_acquire))
+        return;
+    // A message box asks about the list, or reports something: the rows come
+    // once it is answered, so that a "clear" asked before they came does not
+    // take them too. The timer looks again meanwhile.
+    if (QApplication::activeModalWidget())
         return;
     stopThread();
     const std::shared_ptr<Job> job = std::move(m_current);

@@ -18,7 +18,9 @@
 // read) on a thread of its own, so the windows answer meanwhile. Drops are
 // taken in turn: each one's entries come back in one piece, in the order the
 // drop gave them, and the drops in the order they came. A cancel drops the
-// one under way and those waiting: nothing of them is added.
+// one under way and those waiting: nothing of them is added. No entries come
+// back while a message box is open (a question about the list, say): they
+// come once it is answered.
 class DropIntake : public QObject {
     Q_OBJECT
 public:
@@ -32,7 +34,11 @@ public:
     void start(const QList<QUrl> &urls);
     // Entries already known (links dropped as text): they wait their turn.
     void startWith(const QStringList &entries);
-    void cancel();
+    // Cancels the drops taken before `asked`: what the user asked for before
+    // a drop began to be read (a key held back during a long command, say)
+    // was not meant for it. True when a drop was cancelled.
+    bool cancel(
+        std::chrono::steady_clock::time_point asked = std::chrono::steady_clock::time_point::max());
     bool busy() const { return m_current != nullptr || !m_waiting.empty(); }
 
 signals:
@@ -51,6 +57,7 @@ private:
         EntryList entries;
         IntakeProgress progress;
         std::atomic<bool> done{false};
+        std::chrono::steady_clock::time_point taken = std::chrono::steady_clock::now();
     };
     void enqueue(std::shared_ptr<Job> job);
     void next();

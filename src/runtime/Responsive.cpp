@@ -11,10 +11,13 @@
 #include <QThread>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <optional>
+#include <utility>
 
 namespace Responsive {
 namespace {
@@ -26,6 +29,7 @@ constexpr auto kModalRetry = std::chrono::milliseconds(100);
 struct Postponed {
     std::function<void()> work;
     bool input = false; // user input held back during a command
+    Clock::time_point came = Clock::now();
 };
 
 int g_depth = 0;
@@ -40,6 +44,8 @@ QList<QPointer<QObject>> g_letThrough;
 // Held input not handed on yet, and the one being handed on now.
 int g_heldInput = 0;
 const QEvent *g_handedOn = nullptr;
+// When the postponed work that runs now came; unset outside of it.
+std::optional<Clock::time_point> g_runningCame;
 
 bool OnGuiThread() {
     const QCoreApplication *app = QCoreApplication::instance();
@@ -47,6 +53,19 @@ bool OnGuiThread() {
 }
 
 void RunNextPostponed();
+
+// Whether the window that `receiver` belongs to (a window, a widget, or a
+// shortcut or action of a widget) is shown. What belongs to no window counts
+// as shown.
+bool ShownWindowOf(const QObject *receiver) {
+    for (const QObject *o = receiver; o; o = o->parent()) {
+        if (o->isWidgetType())
+            return static_cast<const QWidget *>(o)->window()->isVisible();
+        if (o->isWindowType())
+            return static_cast<const QWindow *>(o)->isVisible();
+    }
+    return true;
+}
 
 void DropHeldInput() {
     std::erase_if(g_postponed, [](const Postponed &p) { return p.input; });
@@ -82,9 +101,14 @@ void RunNextPostponed() {
         });
         return;
     }
-    std::function<void()> work = std::move(g_postponed.front().work);
+    Postponed next = std::move(g_postponed.front());
     g_postponed.pop_front();
-    work();
+    const std::optional<Clock::time_point> outer = std::exchange(g_runningCame, next.came);
+    struct Restore {
+        std::optional<Clock::time_point> outer;
+        ~Restore() { g_runningCame = outer; }
+    } restore{outer};
+    next.work();
     QueueRun();
 }
 
@@ -169,7 +193,11 @@ private:
         std::shared_ptr<QEvent> copy(event.clone());
         g_postponed.push_back({[target = QPointer<QObject>(receiver), copy] {
                                    --g_heldInput;
-                                   if (!target)
+                                   // Input for a window closed meanwhile
+                                   // (the link window once its link
+                                   // opened) goes, as it would have gone
+                                   // had it come after the close.
+                                   if (!target || !ShownWindowOf(target))
                                        return;
                                    g_handedOn = copy.get();
                                    QCoreApplication::sendEvent(target, copy.get());
@@ -261,6 +289,10 @@ void CloseWhenIdle(std::function<void()> close) {
 
 bool Closing() {
     return g_closing;
+}
+
+Clock::time_point AskedAt() {
+    return g_runningCame.value_or(Clock::now());
 }
 
 void LetThrough(QObject *control) {

@@ -19,8 +19,10 @@ class QObject;
 // do what keeps the windows alive: they paint, and they answer the window
 // manager (its pings, its moves), so the desktop never marks the player as
 // not responding. Timers, key presses and mouse clicks wait until the
-// command is over; what else may arrive meanwhile (a media-control call on
-// the bus, a drop, a queued start) is put off until then with WhenIdle.
+// command is over, and are then handed on in the order they came, except to
+// a window that has closed meanwhile; what else may arrive meanwhile (a
+// media-control call on the bus, a drop, a queued start) is put off until
+// then with WhenIdle.
 //
 // A request to close the program does not wait: the window manager's close
 // reaches the window at once, and so do the controls let through with
@@ -70,6 +72,11 @@ void CloseWhenIdle(std::function<void()> close);
 
 // True from a close request made during a command until that close runs.
 bool Closing();
+
+// When what is being handled now was asked for: the moment input held for a
+// command, or work put off until its end, came; otherwise now. What came
+// before something else began cannot have been meant for it.
+std::chrono::steady_clock::time_point AskedAt();
 
 // Mouse input over `control` (a widget), or the activation of `control` (a
 // shortcut), reaches it during a command instead of waiting: for the ways

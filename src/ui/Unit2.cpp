@@ -359,9 +359,10 @@ void TForm2::closeEvent(QCloseEvent *event) {
 void TForm2::hideEvent(QHideEvent *event) {
     // A drop still being read is not added behind the user's back once the
     // window is closed or left (the window system's own hiding, such as a
-    // minimized desktop, leaves it be).
+    // minimized desktop, leaves it be). A close asked for before the drop
+    // began to be read (typed during a long command) was not meant for it.
     if (!event->spontaneous())
-        m_intake.cancel();
+        m_intake.cancel(Responsive::AskedAt());
     QWidget::hideEvent(event);
 }
 
@@ -430,10 +431,8 @@ void TForm2::keyPressEvent(QKeyEvent *event) {
 
 void TForm2::FormKeyDown(int key) {
     // Esc while a drop is read cancels that alone.
-    if (key == Qt::Key_Escape && m_intake.busy()) {
-        m_intake.cancel();
+    if (key == Qt::Key_Escape && m_intake.cancel(Responsive::AskedAt()))
         return;
-    }
     if (key == Qt::Key_Escape) {
         m_state.list.setSearchText(kSearchPlaceholder);
         realignContent();

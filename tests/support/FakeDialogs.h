@@ -4,6 +4,7 @@
 
 #include <QStringList>
 #include <deque>
+#include <functional>
 
 // Answers message boxes from a script and records what was shown, as
 // "kind: text" lines. Installs itself for its lifetime.
@@ -14,10 +15,15 @@ public:
 
     std::deque<bool> answers; // confirm() answers in order; No when empty
     QStringList shown;
+    // Runs inside confirm() before the answer, as the box's own event loop
+    // would run meanwhile.
+    std::function<void()> whileAsking;
 
     void information(const QString &text) override { shown << "information: " + text; }
     bool confirm(const QString &text) override {
         shown << "confirm: " + text;
+        if (whileAsking)
+            whileAsking();
         if (answers.empty())
             return false;
         const bool yes = answers.front();

@@ -13,6 +13,7 @@
 #include "ui/Unit4.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QDir>
 #include <QDropEvent>
 #include <QFile>
@@ -364,6 +365,30 @@ TEST_F(DragAndDrop, EscOrHidingTheWindowCancelsADropBeingReadAndNothingIsAdded) 
     }
     EXPECT_EQ(list().searchText(), kSearchPlaceholder) << "Esc did only the cancel";
     EXPECT_TRUE(dialogs.shown.isEmpty());
+}
+
+// A drop whose reading ends while a question about the list is open adds
+// its rows once the question is answered: "Очистить список?" asked before
+// they came does not take them too.
+TEST_F(DragAndDrop, ADropReadBehindTheClearQuestionIsAddedAfterTheAnswer) {
+    const QString music = TestDocuments() + "/Music";
+    QStringList songs;
+    for (int i = 0; i < 50; ++i)
+        Put(songs.emplace_back(music + QString("/%1.mp3").arg(i)), "x");
+    ASSERT_TRUE(drop(Form2, {{music}, {}}, false));
+    dialogs.answers = {true};
+    dialogs.whileAsking = [this] {
+        QDialog box(Form2);
+        box.setModal(true);
+        box.show();
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+        while (std::chrono::steady_clock::now() < end)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_EQ(list().allEntries(), listFile) << "rows added under the question";
+    };
+    Form2->bEraseClick();
+    waitForIntake();
+    EXPECT_EQ(list().allEntries(), songs);
 }
 
 TEST_F(DragAndDrop, DropsInQuickSuccessionArriveInTheirOrder) {

@@ -1,4 +1,5 @@
 #include "app/Application.h"
+#include "playback/PlayerState.h"
 #include "runtime/Errors.h"
 #include "runtime/Responsive.h"
 #include "support/FakeDialogs.h"
@@ -7,13 +8,19 @@
 #include "ui/StyledButton.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
+#include "ui/Unit4.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDir>
+#include <QDropEvent>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QLineEdit>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QTimer>
+#include <QUrl>
 #include <QWidget>
 #include <QWindow>
 #include <chrono>
@@ -32,6 +39,16 @@ template <class F> bool RunLoopUntil(F done) {
     while (!done() && t.elapsed() < 10'000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     return done();
+}
+
+// Inside a command: keeps the windows alive for a while.
+void KeepAliveFor(std::chrono::milliseconds span) {
+    QElapsedTimer t;
+    t.start();
+    while (t.elapsed() < span.count()) {
+        Responsive::KeepAlive();
+        std::this_thread::sleep_for(5ms);
+    }
 }
 
 // A long command: work off the GUI thread until `release` is set.
@@ -253,5 +270,53 @@ TEST_F(ResponsiveWindows, ACloseDuringACommandCutsItShortAndClosesRightAfter) {
         QCoreApplication::processEvents();
         EXPECT_EQ(engine.calls, QStringList()) << "input held for the command was replayed";
     }
+}
+
+// Keys held for a window that closes before they are handed on go, as they
+// would have gone had they come after the close: typed into the link window
+// while its link opened, they do not land in its hidden field.
+TEST_F(ResponsiveWindows, InputForAWindowClosedMeanwhileIsDropped) {
+    Form4->showWindow();
+    Form4->Edit1->setFocus();
+    const QString typed = Form4->Edit1->text();
+    {
+        const Responsive::Command command;
+        QCoreApplication::postEvent(
+            Form4->windowHandle(), new QKeyEvent(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a"));
+        KeepAliveFor(100ms);
+        Form4->close(); // the command's last step
+    }
+    std::this_thread::sleep_for(50ms);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Form4->Edit1->text(), typed);
+}
+
+// A drop on the playlist window during a command, then F12 typed there: the
+// window closes after the command, and the drop, which came first, is read
+// and added all the same (hiding the window cancels only a drop the user saw
+// being read).
+TEST_F(ResponsiveWindows, AKeyTypedAfterADropDuringACommandDoesNotCancelIt) {
+    QStringList songs;
+    QDir().mkpath(TestDocuments() + "/Music");
+    for (int i = 0; i < 20; ++i)
+        WriteBytes(songs.emplace_back(TestDocuments() + QString("/Music/%1.mp3").arg(i)), "x");
+    Form2->show();
+    const QStringList before = Form2->state().list.allEntries();
+    {
+        const Responsive::Command command;
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(TestDocuments() + "/Music")});
+        const QPoint at = Form2->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form2, &enter);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(Form2, &drop);
+        for (const QEvent::Type type : {QEvent::KeyPress, QEvent::KeyRelease})
+            QCoreApplication::postEvent(Form2->windowHandle(),
+                                        new QKeyEvent(type, Qt::Key_F12, Qt::NoModifier));
+        KeepAliveFor(100ms);
+    }
+    ASSERT_TRUE(RunLoopUntil([] { return !Form2->isVisible() && !Form2->intake().busy(); }));
+    EXPECT_EQ(Form2->state().list.allEntries(), before + songs);
 }
 } // namespace
