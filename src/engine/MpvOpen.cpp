@@ -4,10 +4,10 @@
 
 #include "engine/MpvEngineInternal.h"
 #include "runtime/Errors.h"
+#include "runtime/FileTest.h"
 #include "runtime/Responsive.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QHash>
 #include <QList>
@@ -48,9 +48,11 @@ bool IsLink(const QString &text) {
 QByteArray MpvTarget(const QString &entry) {
     if (IsLink(entry))
         return entry.toUtf8();
+    // mpv takes a path as the file system's bytes, those a playlist line kept
+    // from another code page included.
     if (QDir::isAbsolutePath(entry))
-        return QFile::encodeName(entry);
-    return QFile::encodeName(QStringLiteral("./") + entry);
+        return FileNameBytes(entry);
+    return FileNameBytes(QStringLiteral("./") + entry);
 }
 
 QString CannotPlay(const QString &entry, const QString &reason) {

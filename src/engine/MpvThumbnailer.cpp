@@ -3,7 +3,6 @@
 #include "engine/MpvLibrary.h"
 #include "runtime/FileTest.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <QPointer>
 #include <atomic>
@@ -251,7 +250,7 @@ private:
             return m_loadedHasVideo;
         m_loaded.clear();
         m_loadedHasVideo = false;
-        const QByteArray name = QFile::encodeName(file);
+        const QByteArray name = FileNameBytes(file);
         const char *args[] = {"loadfile", name.constData(), nullptr};
         if (mpv_command(m_mpv, args) < 0)
             return false;
@@ -269,7 +268,7 @@ private:
         // A playlist would have opened something else in its place.
         char *path = nullptr;
         const bool same = mpv_get_property(m_mpv, "path", MPV_FORMAT_STRING, &path) >= 0 && path &&
-                          QFile::decodeName(path) == file;
+                          QByteArrayView(path) == name;
         if (path)
             mpv_free(path);
         if (!same)
@@ -351,7 +350,7 @@ private:
         const QString file = info.absoluteFilePath();
         if (!std::isfinite(r.seconds) || r.size.width() <= 0 || r.size.height() <= 0 ||
             r.size.width() > kMaxSide || r.size.height() > kMaxSide || !file.startsWith('/') ||
-            !IsRegularFile(QFile::encodeName(file).constData()) || !open() || !load(file))
+            !IsRegularFile(FileNameBytes(file).constData()) || !open() || !load(file))
             return {};
         // What came before the seek is not its frame. A frame still offered
         // (an earlier seek's own, come after its end was told) is rendered

@@ -1,6 +1,7 @@
 #include "playlist/Playable.h"
 
-#include <QStringEncoder>
+#include "runtime/TextEncoding.h"
+
 #include <cstring>
 
 bool IsLink(const QString &entry) {
@@ -20,8 +21,8 @@ bool IsLink(const EntryList::View &entry) {
     return entry.wide ? entry.utf16().startsWith(link) : entry.latin1().startsWith(link);
 }
 
-// The file name's bytes are QFile::encodeName's, made on the stack: an ASCII
-// entry is its own UTF-8, anything else goes through the same converter.
+// The file name's bytes are FileNameBytes', made on the stack: an ASCII
+// entry is its own UTF-8, anything else goes through the same encoder.
 bool FileExists(const EntryList::View &entry) {
     if (entry.size == 0)
         return false;
@@ -55,10 +56,6 @@ bool FileExists(const EntryList::View &entry) {
             units[i] = bytes[i];
         text = QStringView(units, entry.size);
     }
-    QStringEncoder encoder(QStringConverter::System, QStringConverter::Flag::Stateless);
-    if (encoder.requiredSpace(entry.size) >= qsizetype(sizeof name))
-        return FileExists(text.toString());
-    char *end = encoder.appendToBuffer(name, text);
-    *end = '\0';
+    *WriteUtf8KeepingBytes(name, text) = '\0';
     return IsRegularFile(name);
 }

@@ -1,6 +1,7 @@
 #include "runtime/FileTest.h"
 
-#include <QFile>
+#include "runtime/TextEncoding.h"
+
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -11,9 +12,15 @@ bool IsRegularFile(const char *path) {
     return ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
+QByteArray FileNameBytes(QStringView name) {
+    QByteArray bytes;
+    AppendUtf8KeepingBytes(bytes, name);
+    return bytes;
+}
+
 bool FileExists(const QString &path) {
     return !path.isEmpty() && !path.contains(QChar(0)) &&
-           IsRegularFile(QFile::encodeName(path).constData());
+           IsRegularFile(FileNameBytes(path).constData());
 }
 
 namespace {
@@ -65,7 +72,7 @@ std::optional<QByteArray> ReadRegularFile(const QString &path, qint64 limit,
     if (!FileExists(path))
         return std::nullopt; // never opened: opening a device may act on it
     // Swapped for a FIFO since the test, the open still returns at once.
-    const int fd = ::open(QFile::encodeName(path).constData(), kReadFlags);
+    const int fd = ::open(FileNameBytes(path).constData(), kReadFlags);
     if (fd < 0)
         return std::nullopt;
     return ReadOpened(fd, limit, cancel);

@@ -2,8 +2,14 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringView>
 #include <atomic>
 #include <optional>
+
+// A name's bytes as the file system keeps them: UTF-8, where a byte kept
+// from a line that was not UTF-8 (U+DC80 + byte, see DecodeUtf8KeepingBytes)
+// is that byte again, so that such a line names the file it named.
+QByteArray FileNameBytes(QStringView name);
 
 // True only for an existing regular file; symbolic links are followed. A name
 // with a NUL in it names no file (the system would read it cut at the NUL).

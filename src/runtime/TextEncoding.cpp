@@ -84,6 +84,35 @@ qsizetype DecodeUtf8KeepingBytes(QByteArrayView bytes, char16_t *out) {
     return q - out;
 }
 
+char *WriteUtf8KeepingBytes(char *out, QStringView text) {
+    const char16_t *p = text.utf16();
+    const qsizetype n = text.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const char32_t u = p[i];
+        if (u < 0x80) {
+            *out++ = char(u);
+        } else if (u < 0x800) {
+            *out++ = char(0xC0 | (u >> 6));
+            *out++ = char(0x80 | (u & 0x3F));
+        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 &&
+                   p[i + 1] <= 0xDFFF) {
+            const char32_t c = 0x10000 + ((u - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            *out++ = char(0xF0 | (c >> 18));
+            *out++ = char(0x80 | ((c >> 12) & 0x3F));
+            *out++ = char(0x80 | ((c >> 6) & 0x3F));
+            *out++ = char(0x80 | (c & 0x3F));
+            ++i;
+        } else if (u >= 0xDC80 && u <= 0xDCFF) {
+            *out++ = char(u - 0xDC00); // a byte kept from the file
+        } else {
+            *out++ = char(0xE0 | (u >> 12));
+            *out++ = char(0x80 | ((u >> 6) & 0x3F));
+            *out++ = char(0x80 | (u & 0x3F));
+        }
+    }
+    return out;
+}
+
 void AppendUtf8KeepingBytes(QByteArray &out, QStringView text) {
     const char16_t *p = text.utf16();
     const qsizetype n = text.size();
@@ -92,29 +121,9 @@ void AppendUtf8KeepingBytes(QByteArray &out, QStringView text) {
         out += text.toUtf8();
         return;
     }
-    for (qsizetype i = 0; i < n; ++i) {
-        const char32_t u = p[i];
-        if (u < 0x80) {
-            out.append(char(u));
-        } else if (u < 0x800) {
-            out.append(char(0xC0 | (u >> 6)));
-            out.append(char(0x80 | (u & 0x3F)));
-        } else if (u >= 0xD800 && u <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 &&
-                   p[i + 1] <= 0xDFFF) {
-            const char32_t c = 0x10000 + ((u - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-            out.append(char(0xF0 | (c >> 18)));
-            out.append(char(0x80 | ((c >> 12) & 0x3F)));
-            out.append(char(0x80 | ((c >> 6) & 0x3F)));
-            out.append(char(0x80 | (c & 0x3F)));
-            ++i;
-        } else if (u >= 0xDC80 && u <= 0xDCFF) {
-            out.append(char(u - 0xDC00)); // a byte kept from the file
-        } else {
-            out.append(char(0xE0 | (u >> 12)));
-            out.append(char(0x80 | ((u >> 6) & 0x3F)));
-            out.append(char(0x80 | (u & 0x3F)));
-        }
-    }
+    const qsizetype before = out.size();
+    out.resize(before + 3 * n);
+    out.resize(WriteUtf8KeepingBytes(out.data() + before, text) - out.constData());
 }
 
 ByteOrderMark MarkOf(QByteArrayView bytes) {

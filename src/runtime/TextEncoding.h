@@ -29,6 +29,9 @@ qsizetype DecodeUtf8KeepingBytes(QByteArrayView bytes, char16_t *out);
 // other lone surrogate is written as the three bytes a code point of its
 // value takes, so no character ever turns into "?".
 void AppendUtf8KeepingBytes(QByteArray &out, QStringView text);
+// The same into out, which has room for three bytes a unit of text; returns
+// the end of what was written.
+char *WriteUtf8KeepingBytes(char *out, QStringView text);
 
 // The byte-order mark at the start of a text, tested in the order UTF-8,
 // UTF-16 LE, UTF-16 BE: its encoding and its length in bytes. Plain and 0

@@ -6,11 +6,13 @@
 #include "playlist/EntryList.h"
 #include "playlist/Playable.h"
 #include "playlist/PlaylistModel.h"
+#include "runtime/TextEncoding.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QStringEncoder>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <random>
 #include <unistd.h>
@@ -216,6 +218,11 @@ TEST(PackedPlaylist, FileTestInPlaceAsOnAString) {
                                 QString::fromUtf16(u"Песня.mp3")})
         WriteBytes(dir + "/" + name, "x");
     ASSERT_EQ(::symlink("plain.mp3", QFile::encodeName(dir + "/link.mp3").constData()), 0);
+    // A name in another code page, as a playlist line keeps its bytes.
+    const QByteArray foreign = QFile::encodeName(dir) + "/caf\xE9.mp3";
+    ::close(::open(foreign.constData(), O_CREAT | O_WRONLY, 0600));
+    QList<char16_t> kept(foreign.size());
+    kept.resize(DecodeUtf8KeepingBytes(foreign, kept.data()));
     const QStringList entries = {dir + "/plain.mp3",
                                  dir + QString::fromUtf16(u"/caf\u00E9.mp3"),
                                  dir + QString::fromUtf16(u"/Песня.mp3"),
@@ -228,8 +235,10 @@ TEST(PackedPlaylist, FileTestInPlaceAsOnAString) {
                                  dir + QString::fromUtf16(u"/Песня.mp3") + QChar(0) + "tail",
                                  "http://h/a.mp3",
                                  "HTTP://h/a.mp3",
-                                 dir + "/" + QString(2000, QLatin1Char('n'))};
+                                 dir + "/" + QString(2000, QLatin1Char('n')),
+                                 QString::fromUtf16(kept.constData(), kept.size())};
     const EntryList list(entries);
+    EXPECT_TRUE(FileExists(entries.constLast())) << "the line's own bytes name the file";
     for (int i = 0; i < entries.size(); ++i) {
         EXPECT_EQ(FileExists(list.view(i)), FileExists(entries[i])) << i;
         EXPECT_EQ(IsLink(list.view(i)), IsLink(entries[i])) << i;
