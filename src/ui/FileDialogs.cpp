@@ -1,10 +1,13 @@
 #include "ui/FileDialogs.h"
 
+#include "playback/Dialogs.h"
+#include "playback/Player.h"
 #include "playlist/Playable.h"
 #include "runtime/Responsive.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -107,14 +110,26 @@ void SetFileDialogs(FileDialogs *dialogs) {
 }
 
 // A name with a line break or a NUL is left out: the playlist file could not
-// hold it.
+// hold it. The user is told, as of a missing file; of many such names the
+// first is named, so that a folder of them does not bring a box for each.
+namespace {
+void ReportLeftOut(const QStringList &chosen) {
+    const auto first = std::find_if(chosen.cbegin(), chosen.cend(),
+                                    [](const QString &f) { return !FitsOneLine(f); });
+    if (first != chosen.cend())
+        AppDialogs().information(MissingFileText(*first));
+}
+} // namespace
+
 QStringList ChooseMediaFiles(QWidget *parent) {
     QStringList files = Current().chooseFiles(parent);
+    ReportLeftOut(files);
     files.removeIf([](const QString &f) { return !FitsOneLine(f); });
     return files;
 }
 QString ChooseMediaFile(QWidget *parent) {
     const QString file = Current().chooseFile(parent);
+    ReportLeftOut({file});
     return FitsOneLine(file) ? file : QString();
 }
 QString ChooseSubtitleFile(QWidget *parent) {

@@ -27,7 +27,8 @@ QStringList SubtitleFileFilters();
 void SetFileDialogs(FileDialogs *dialogs);
 
 // The dialogs' answers, names with a line break or a NUL left out (a single
-// one as a cancel): the playlist file could not hold them.
+// one as a cancel): the playlist file could not hold them. The first one left
+// out is reported as a missing file is.
 QStringList ChooseMediaFiles(QWidget *parent);
 QString ChooseMediaFile(QWidget *parent);
 QString ChooseSubtitleFile(QWidget *parent);

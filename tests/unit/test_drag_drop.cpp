@@ -402,7 +402,8 @@ TEST_F(DragAndDrop, DropsInQuickSuccessionArriveInTheirOrder) {
     EXPECT_EQ(list().allEntries(), listFile + expected);
 }
 
-TEST_F(DragAndDrop, TheFileDialogsLeaveOutNamesWithLineBreaksOrNul) {
+// Said as of a missing file; of several, the first is named.
+TEST_F(DragAndDrop, TheFileDialogsLeaveOutNamesWithLineBreaksOrNulAndSaySo) {
     const QString broken = TestDocuments() + "/new\nline.mp3";
     Put(broken, "x");
     files.files = {a, broken, TestDocuments() + "/cr\r.mp3", b};
@@ -412,6 +413,8 @@ TEST_F(DragAndDrop, TheFileDialogsLeaveOutNamesWithLineBreaksOrNul) {
     files.files = {broken};
     Form1->bOpenClick();
     EXPECT_TRUE(engine.calls.isEmpty());
+    const QString told = "information: Файл " + broken + " не найден.";
+    EXPECT_EQ(dialogs.shown, QStringList({told, told}));
 }
 
 TEST(NaturalOrder, NumbersByTheirValueLettersWithoutCase) {
