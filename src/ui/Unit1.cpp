@@ -257,12 +257,11 @@ void TForm1::bindState() {
             [this](float v) { RunHandler([&] { m_state.setVolume(v); }); });
 
     // Timer1 and Timer2 run from the start; Timer2 follows its flag.
-    // A message box runs its own event loop; the timers wait until it is
-    // answered, so that no command starts while another one is still asking.
-    connect(Timer1, &QTimer::timeout, this, [this] {
-        if (!QApplication::activeModalWidget())
-            RunHandler([this] { Timer1Timer(); });
-    });
+    // A message box runs its own event loop. Under it the tick goes on
+    // moving the bar and the clock (its focus step waits, see
+    // keepKeyboardFocus); the end check waits until the box is answered, so
+    // that no command starts while another one is still asking.
+    connect(Timer1, &QTimer::timeout, this, [this] { RunHandler([this] { Timer1Timer(); }); });
     connect(Timer2, &QTimer::timeout, this, [this] {
         if (!QApplication::activeModalWidget())
             RunHandler([this] { Timer2Timer(); });
@@ -302,8 +301,9 @@ void TForm1::keepKeyboardFocus() {
     // bar leaves the keys where they were; a control reached with Tab keeps
     // it, or the keyboard could never get past the play button.
     // An open menu keeps the keyboard: taking the focus back to the play
-    // button would have a screen reader announce it over every entry.
-    if (QApplication::activePopupWidget())
+    // button would have a screen reader announce it over every entry. A
+    // message box keeps it until it is answered.
+    if (QApplication::activePopupWidget() || QApplication::activeModalWidget())
         return;
     QWidget *focus = focusWidget();
     if (focus && focus == m_tabbedTo && focus->isVisible() && focus->isEnabled())
