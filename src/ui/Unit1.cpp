@@ -35,6 +35,7 @@
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -328,8 +329,18 @@ void TForm1::setFrameHeight(int height) {
     if (m_fullScreenSwitch || (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
     // The height asked for is the window's, frame included; the minimum
-    // client size still holds.
+    // client size still holds. A video taller than twice the screen would
+    // push the bars off it: the window is held within the work area, as high
+    // as it and at its top.
     const int frame = frameGeometry().height() - this->height();
+    if (const QScreen *screen = this->screen()) {
+        const QRect area = screen->availableGeometry();
+        if (height > area.height()) {
+            height = area.height();
+            if (WindowSystemTellsPositions() && frameGeometry().top() != area.top())
+                moveFrame(frameGeometry().left(), area.top());
+        }
+    }
     const int client = std::max(height - frame, int(kMinClientHeight));
     // The fixed frame after Esc holds against the user, not the program.
     if (m_borderStyle == BorderStyle::Single)

@@ -316,6 +316,29 @@ class ProgramResizes(PlayerTest):
                     self.p.kill()
 
 
+    def test_a_video_taller_than_the_screen_keeps_the_window_on_it(self):
+        # 64 x 2400: half its height is more than the whole screen. Before,
+        # the window grew past the screen's foot and took the bars with it.
+        self.documents({SETTINGS: settings_text(Form={"Top": 300, "Left": 100},
+                                                List={"Top": 150, "Left": 150}),
+                        PLAYLIST: (media("towering.mp4") + "\n").encode()})
+        self.p = self.start()
+        main = self.p.main
+        main.key("F12")
+        playlist = wait_until(lambda: self.p.window(LIST_TITLE), "the playlist window")
+        settle()
+        playlist.click(100, 45, repeat=2)  # the first row
+        wait_until(lambda: "towering" in main.title(), "the video plays")
+        ax, ay, aw, ah = work_area()
+        wait_until(lambda: main.frame()[1] == ay and abs(main.frame()[3] - ah) <= 4,
+                   "the window as high as the work area, at its top")
+        settle(1.5)
+        self.p.screenshot("towering-video")
+        x, y, w, h = main.frame()
+        self.assertEqual((x, y), (100, ay), "moved along its left edge only")
+        self.assertLessEqual(y + h, ay + ah)
+
+
 class PlaylistWindow(PlayerTest):
     # Client-area points of the playlist window's controls.
     FIRST_ROW = (100, 39)
