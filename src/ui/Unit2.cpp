@@ -327,6 +327,7 @@ void TForm2::setLeft(int left) {
 }
 
 void TForm2::showEvent(QShowEvent *event) {
+    AskForNoTitleBarButtons(*this);
     if (!m_shownOnce) {
         m_shownOnce = true;
         if (!m_movedBeforeShow && Form1) {

@@ -87,6 +87,7 @@ void TForm4::showWindow() {
 }
 
 void TForm4::showEvent(QShowEvent *event) {
+    AskForNoTitleBarButtons(*this);
     if (!m_shownOnce && Form1) {
         m_shownOnce = true;
         // Centred over the main window, frames included.

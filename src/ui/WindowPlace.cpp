@@ -6,6 +6,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <QWindow>
+#include <cstdlib>
+#include <xcb/xcb.h>
 
 namespace {
 bool OnWayland() {
@@ -31,6 +33,28 @@ void RepaintFramesOnFocusChange() {
                          repaint(now);
                          last = now;
                      });
+}
+
+void AskForNoTitleBarButtons(QWidget &window) {
+    if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        return;
+    auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
+    if (!connection)
+        return;
+    static constexpr char kName[] = "_MOTIF_WM_HINTS";
+    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
+        connection, xcb_intern_atom(connection, 0, sizeof kName - 1, kName), nullptr);
+    if (!atom)
+        return;
+    // Flags: the functions and the decorations are given. Functions: moving
+    // only. Decorations: the border and the title.
+    enum : uint32_t { kFunctions = 1, kDecorations = 2, kMove = 4, kBorder = 2, kTitle = 8 };
+    const uint32_t hints[5] = {kFunctions | kDecorations, kMove, kBorder | kTitle, 0, 0};
+    xcb_change_property(connection, XCB_PROP_MODE_REPLACE, xcb_window_t(window.winId()), atom->atom,
+                        atom->atom, 32, 5, hints);
+    std::free(atom);
+    xcb_flush(connection);
 }
 
 QMargins FrameMargins(const QWidget &window) {

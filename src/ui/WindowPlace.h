@@ -37,6 +37,16 @@ private:
     QPoint m_asked;
 };
 
+// Asks the window manager for a frame with a title and no buttons: no window
+// menu, minimize, maximize or close, and no resizing, for a window of a fixed
+// size that closes by its own controls. Qt's flags say so of the buttons
+// drawn but leave the window's functions unsaid, which a window manager
+// takes as all of them; on X11 the Motif hints are set here in full. Called
+// before the window is mapped (its show event). A window manager may still
+// draw what its theme has (openbox draws its buttons whatever a window asks
+// for); the close it offers then asks the window, as any close does.
+void AskForNoTitleBarButtons(QWidget &window);
+
 // The margins the window manager's frame adds around a framed window.
 QMargins FrameMargins(const QWidget &window);
 

@@ -6,12 +6,13 @@ the fixed frame, and the playlist window under the mouse and the keyboard.
 import ctypes
 import ctypes.util
 import os
+import re
 import time
 import unittest
 
 from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, MediaServer, PlayerTest,
-                   SocketServer, read_settings, screen_size, settings_text, settle, silence, wait_until,
-                   work_area, x_display, xdo)
+                   SocketServer, read_settings, run, screen_size, settings_text, settle, silence,
+                   wait_until, work_area, x_display, xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
 
@@ -93,6 +94,28 @@ class StartAndClose(PlayerTest):
                         self.assertLessEqual(abs((2 * y + h) - (2 * my + mh)), 2, window.title())
                 finally:
                     p.kill()
+
+    def test_the_playlist_and_link_windows_ask_for_no_title_bar_buttons(self):
+        # Openbox draws its theme's buttons whatever a window asks for: what
+        # is held here is what the windows ask of the window manager. The
+        # Motif hints give the functions (moving only, no menu, minimize,
+        # maximize or close) and the decorations (a border and a title).
+        # Before, the functions were left unsaid, which counts as all.
+        p = self.start()
+        windows = [self.open_playlist_window(p)]
+        p.main.key("ctrl+u")
+        windows.append(wait_until(lambda: p.window("Открыть ссылку"), "the link window"))
+        for window in windows:
+            with self.subTest(window.title()):
+                out = run("xprop", "-id", window.id, "_MOTIF_WM_HINTS", "WM_PROTOCOLS")
+                hints = re.search(r"_MOTIF_WM_HINTS\(_MOTIF_WM_HINTS\) = (.*)", out).group(1)
+                flags, functions, decorations = (int(v, 16) for v in hints.split(", ")[:3])
+                self.assertEqual(flags & 3, 3, "functions and decorations are given")
+                self.assertEqual(functions, 4, "moving only")
+                self.assertEqual(decorations, 2 | 8, "a border and a title")
+                # The close a window manager offers all the same asks the
+                # window, and does not kill the program.
+                self.assertIn("WM_DELETE_WINDOW", out)
 
     def test_closing_the_main_window_ends_the_program_without_the_playlist_windows_close(self):
         # The playlist window's close would save the list (with its own line
