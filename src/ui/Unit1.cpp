@@ -389,6 +389,10 @@ void TForm1::showEvent(QShowEvent *event) {
         } catch (...) {
             m_restoreError = std::current_exception();
         }
+        // A kept place where the title bar would lie on no screen (a monitor
+        // unplugged since) gives way to the first run's centre.
+        if (!m_centring && !TitleBarOnAScreen(*this, pos(), FrameMargins(*this)))
+            centreOnWorkArea();
     }
     QWidget::showEvent(event);
 }

@@ -330,7 +330,10 @@ void TForm2::showEvent(QShowEvent *event) {
     AskForNoTitleBarButtons(*this);
     if (!m_shownOnce) {
         m_shownOnce = true;
-        if (!m_movedBeforeShow && Form1) {
+        // A kept place where the title bar would lie on no screen counts as
+        // no move.
+        if (Form1 &&
+            (!m_movedBeforeShow || !TitleBarOnAScreen(*this, pos(), FrameMargins(*Form1)))) {
             // Centred over the main window at its first showing, frames
             // included; the main window's frame stands in for this one's
             // until the window manager has framed it.

@@ -4,8 +4,11 @@
 #include <QEvent>
 #include <QGuiApplication>
 #include <QPointer>
+#include <QScreen>
+#include <QStyle>
 #include <QWidget>
 #include <QWindow>
+#include <algorithm>
 #include <cstdlib>
 #include <xcb/xcb.h>
 
@@ -62,6 +65,19 @@ QMargins FrameMargins(const QWidget &window) {
     const QRect client = window.geometry();
     return {client.left() - frame.left(), client.top() - frame.top(),
             frame.right() - client.right(), frame.bottom() - client.bottom()};
+}
+
+bool TitleBarOnAScreen(const QWidget &window, QPoint place, const QMargins &frame) {
+    if (!WindowSystemTellsPositions())
+        return true;
+    // A window manager that has framed nothing yet tells no frame: a title
+    // bar as high as the style draws one stands in.
+    const int title = std::max(frame.top(), window.style()->pixelMetric(QStyle::PM_TitleBarHeight));
+    const QRect bar(place, QSize(window.width() + frame.left() + frame.right(), title));
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    return screens.isEmpty() ||
+           std::any_of(screens.cbegin(), screens.cend(),
+                       [&bar](const QScreen *s) { return s->geometry().intersects(bar); });
 }
 
 FirstCentring::FirstCentring(QWidget &window, std::function<QRect()> area,

@@ -50,6 +50,15 @@ void AskForNoTitleBarButtons(QWidget &window);
 // The margins the window manager's frame adds around a framed window.
 QMargins FrameMargins(const QWidget &window);
 
+// Whether a place kept from an earlier run can be used: the title bar of
+// `window`, its frame's top-left corner at `place`, would lie at least in
+// part on one of the screens there are now (a monitor unplugged since leaves
+// it on none, and the user could not find the window). `frame` is the frame
+// the window manager gives, or guesses it where it has framed nothing yet.
+// Where the window system tells no positions nothing is placed, and every
+// place can be used.
+bool TitleBarOnAScreen(const QWidget &window, QPoint place, const QMargins &frame);
+
 // Centres a window's frame over an area at its first showing. Until the
 // window manager has framed the window Qt knows no frame, and centring the
 // bare window leaves the frame half a title bar off: the frame is guessed

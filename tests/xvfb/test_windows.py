@@ -95,6 +95,36 @@ class StartAndClose(PlayerTest):
                 finally:
                     p.kill()
 
+    def test_a_place_on_no_screen_opens_where_a_first_run_would(self):
+        # A monitor unplugged since: before, the main window opened with a
+        # corner of its frame showing, the playlist window above the screen.
+        # A place where some of the title bar is on the screen is kept.
+        ax, ay, aw, ah = work_area()
+        for main, listed, kept in (((2000, 5000), (-500, 300), False),
+                                   ((10, -700), (300, 400), True)):
+            with self.subTest(main=main, playlist=listed):
+                self.documents({SETTINGS: settings_text(
+                    Form={"Top": main[0], "Left": main[1]},
+                    List={"Top": listed[0], "Left": listed[1]}), PLAYLIST: b"a\n"})
+                p = self.start()
+                playlist = self.open_playlist_window(p)
+                x, y, w, h = p.main.frame()
+                lx, ly, lw, lh = playlist.frame()
+                if kept:
+                    self.assertEqual(((x, y), (lx, ly)), ((main[1], main[0]), (listed[1], listed[0])))
+                else:
+                    # Centred on the work area, and over the main window.
+                    self.assertLessEqual(abs((x - ax) - (ax + aw - x - w)), 1, (x, w, aw))
+                    self.assertLessEqual(abs((y - ay) - (ay + ah - y - h)), 1, (y, h, ah))
+                    self.assertLessEqual(abs((2 * lx + lw) - (2 * x + w)), 2)
+                    self.assertLessEqual(abs((2 * ly + lh) - (2 * y + h)), 2)
+                p.close_main()
+                self.assertEqual(p.wait_exit(), 0)
+                values = read_settings(p.read(SETTINGS))
+                self.assertEqual([int(values[k]) for k in (("Form", "Left"), ("Form", "Top"),
+                                                           ("List", "Left"), ("List", "Top"))],
+                                 [x, y, lx, ly], "where they stood is kept for the next run")
+
     def test_the_playlist_and_link_windows_ask_for_no_title_bar_buttons(self):
         # Openbox draws its theme's buttons whatever a window asks for: what
         # is held here is what the windows ask of the window manager. The
