@@ -382,6 +382,23 @@ class SocketServer:
             c.close()
 
 
+def serve_slowly(conn, data, silent=0.0, drip=False):
+    """For a SocketServer: answers a request with data as a WAV file over
+    HTTP, after keeping silent for `silent` seconds, or a byte a second
+    (`drip`): an open that waits."""
+    conn.recv(65536)
+    head = (b"HTTP/1.1 200 OK\r\nContent-Type: audio/x-wav\r\n"
+            b"Content-Length: %d\r\n\r\n" % len(data))
+    if drip:
+        conn.sendall(head)
+        for i in range(len(data)):
+            conn.sendall(data[i:i + 1])
+            time.sleep(1.0)
+    else:
+        time.sleep(silent)
+        conn.sendall(head + data)
+
+
 class Player:
     """One run of the real player in a home of its own."""
 
@@ -420,6 +437,16 @@ class Player:
 
     def running(self):
         return self.process.poll() is None
+
+    def open_link(self, url):
+        """Ctrl+U, the link typed over the field's text, then the link
+        window's open button; the link window."""
+        self.main.key("ctrl+u")
+        link = wait_until(lambda: self.window("Открыть ссылку"), "the link window")
+        link.key("ctrl+a")
+        xdo("type", "--delay", 20, url)
+        link.click(518, 52)  # its open button
+        return link
 
     def close_main(self):
         """Alt+F4 on the main window: the window manager asks it to close."""

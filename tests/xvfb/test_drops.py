@@ -13,7 +13,8 @@ import threading
 import time
 import urllib.parse
 
-from realx import LIST_TITLE, PLAYLIST, SETTINGS, PlayerTest, settings_text, settle, wait_until
+from realx import (LIST_TITLE, PLAYLIST, SETTINGS, PlayerTest, SocketServer, serve_slowly,
+                   settings_text, settle, silence, wait_until)
 from test_windows import Pinger
 
 DROP = os.environ.get("VELPA_XDND_DROP", "")
@@ -24,7 +25,24 @@ _X11 = ctypes.CDLL(ctypes.util.find_library("X11"))
 _ON_X_ERROR = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)(lambda d, e: 0)
 _X11.XSetErrorHandler(_ON_X_ERROR)
 EXIT = (5 + 613 + 23, 316 + 23)
+ERASE = (5 + 188 + 23, 316 + 23)
 ON_LIST = (300, 150)
+# Low in the list, clear of the link window centred over the main window.
+LOW_ON_LIST = (300, 290)
+
+
+def cpu_ticks(pid):
+    """The processor time a process has taken so far, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def busy(pid, seconds=0.5):
+    """Whether a process works over the next moment (a drop being read)."""
+    before = cpu_ticks(pid)
+    time.sleep(seconds)
+    return cpu_ticks(pid) - before > seconds * os.sysconf("SC_CLK_TCK") / 5
 
 
 def uri(path):
@@ -84,8 +102,8 @@ class Drops(PlayerTest):
             f.write(data)
         return path
 
-    def drop(self, *paths, timeout=30):
-        x, y = ON_LIST
+    def drop(self, *paths, timeout=30, at=ON_LIST):
+        x, y = at
         out = subprocess.run([DROP, "--timeout", str(timeout), str(self.list.id), str(x), str(y),
                               *[uri(p) for p in paths]], capture_output=True, text=True)
         return out.stdout.strip()
@@ -175,6 +193,65 @@ class Drops(PlayerTest):
         self.assertEqual(pings.missed, 0)
         self.assertLess(worst, 1.0)
         self.assertEqual(self.saved_rows(), ["first"])
+
+    def question(self):
+        for w in self.p.windows():
+            if w.title() == "Велпа.Плеер":  # the idle main window's ends in a blank
+                return w
+        return None
+
+    def test_a_drop_read_behind_the_clear_question_is_added_after_the_answer(self):
+        # /usr is walked for a while; "Очистить список?" is asked meanwhile
+        # and the walk ends behind it. Before, the rows came in under the
+        # question and the Yes cleared them too.
+        usr = os.path.join(self.media, "usr")
+        os.symlink("/usr", usr)
+        self.assertEqual(self.drop(usr, self.song), "accepted")
+        self.list.click(*ERASE)
+        box = wait_until(self.question, "the question")
+        self.assertTrue(busy(self.p.process.pid), "the drop was read before the question came")
+        wait_until(lambda: not busy(self.p.process.pid), "the walk ends", timeout=120)
+        box.key("y")
+        rows = self.saved_rows()
+        self.assertNotIn("first", rows, "the Yes kept what it was asked to clear")
+        self.assertEqual(rows[-1:], [self.song], "the drop's rows are not there")
+
+    def test_a_drop_then_f12_during_a_long_command_is_added(self):
+        # A link whose server keeps silent for 5 s holds the open; a folder is
+        # dropped on the playlist window and F12 typed there meanwhile. Before,
+        # F12, handed on after the open, hid the window and cancelled the
+        # drop, which had come first.
+        wav = os.path.join(self.media, "one.wav")
+        silence(wav, 2)
+        with open(wav, "rb") as f:
+            data = f.read()
+        server = SocketServer(lambda conn: serve_slowly(conn, data, silent=5.0))
+        self.addCleanup(server.close)
+        songs = [self.put("many/%03d.mp3" % i) for i in range(300)]
+        url = server.link("one.wav")
+        self.p.open_link(url)
+        settle(0.5)
+        self.assertEqual(self.drop(os.path.join(self.media, "many"), at=LOW_ON_LIST), "accepted")
+        self.list.key("F12")
+        wait_until(lambda: self.p.main.title().startswith("Велпа.Плеер: " + url), "the link plays")
+        wait_until(lambda: not self.p.window(LIST_TITLE), "F12 closes the playlist window")
+        settle(1.0)
+        self.p.main.key("F12")
+        self.list = wait_until(lambda: self.p.window(LIST_TITLE), "the playlist window again")
+        settle()
+        self.assertEqual(self.saved_rows(), ["first", *songs])
+
+    def test_a_line_in_another_code_page_plays_its_file(self):
+        # The line's bytes name a file that exists; before, the file test
+        # and the open used the UTF-8 of the kept bytes' stand-ins, and the
+        # file was reported missing.
+        name = os.path.join(self.media, "caf").encode() + b"\xe9.wav"
+        silence(os.path.join(self.media, "plain.wav"), 30)
+        os.rename(os.path.join(self.media, "plain.wav"), name)
+        self.restart_with(name + b"\r\n")
+        self.list.click(100, 39, repeat=2)  # the first row
+        wait_until(lambda: self.p.main.title().startswith("Велпа.Плеер : caf"), "the file plays")
+        self.assertIsNone(self.question(), "a box came up")
 
     def test_closing_the_main_window_during_a_long_drop_ends_the_program(self):
         self.assertEqual(self.drop(*self.whole_file_system()), "accepted")

@@ -11,8 +11,8 @@ import time
 import unittest
 
 from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, MediaServer, PlayerTest,
-                   SocketServer, read_settings, run, screen_size, settings_text, settle, silence,
-                   wait_until, work_area, x_display, xdo)
+                   SocketServer, read_settings, run, screen_size, serve_slowly, settings_text,
+                   settle, silence, wait_until, work_area, x_display, xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
 
@@ -298,11 +298,7 @@ class ProgramResizes(PlayerTest):
             xdo("type", "--delay", 10, media("tall.mp4"))
             xdo("key", "Return")
         elif way == "link window":
-            self.main.key("ctrl+u")
-            link = wait_until(lambda: self.p.window("Открыть ссылку"), "the link window")
-            link.key("ctrl+a")
-            xdo("type", "--delay", 10, self.server.link("tall.mp4"))
-            link.click(518, 52)  # its open button
+            self.p.open_link(self.server.link("tall.mp4"))
         else:
             self.main.key("F12")
             playlist = wait_until(lambda: self.p.window(LIST_TITLE), "the playlist window")
@@ -657,25 +653,9 @@ class Responsive(PlayerTest):
         silence(self.clip, 5)
         with open(self.clip, "rb") as f:
             self.data = f.read()
-        self.server = SocketServer(self._serve)
+        self.server = SocketServer(
+            lambda conn: serve_slowly(conn, self.data, self.SILENT_SECONDS, self.DRIP))
         self.pinger = Pinger()
-
-    def _serve(self, conn):
-        try:
-            conn.recv(65536)
-            head = (b"HTTP/1.1 200 OK\r\nContent-Type: audio/x-wav\r\n"
-                    b"Content-Length: %d\r\n\r\n" % len(self.data))
-            if self.DRIP:
-                conn.sendall(head)
-                for i in range(len(self.data)):
-                    conn.sendall(self.data[i:i + 1])
-                    time.sleep(1.0)
-            else:
-                # Silent at first, then the whole file.
-                time.sleep(self.SILENT_SECONDS)
-                conn.sendall(head + self.data)
-        except OSError:
-            pass
 
     def tearDown(self):
         self.pinger.close()
@@ -685,11 +665,7 @@ class Responsive(PlayerTest):
     def open_link(self, p):
         """Opens the server's link from the main window; the time it began."""
         url = self.server.link("one.wav")
-        p.main.key("ctrl+u")
-        link = wait_until(lambda: p.window("Открыть ссылку"), "the link window")
-        link.key("ctrl+a")
-        xdo("type", "--delay", 20, url)
-        link.click(518, 52)  # its open button
+        p.open_link(url)
         return time.monotonic(), url
 
     def test_slow_link_keeps_the_windows_alive(self):
@@ -706,6 +682,31 @@ class Responsive(PlayerTest):
         self.assertLess(time.monotonic() - opened, self.SILENT_SECONDS - 1)
         # Then the server speaks and the link plays.
         wait_until(lambda: p.main.title().startswith("Велпа.Плеер: " + url), "the link plays")
+
+    def test_keys_typed_while_the_link_opens_stay_out_of_its_field(self):
+        # The link window waits for its link and then closes. Before, keys
+        # typed meanwhile were handed to its hidden field afterwards and came
+        # back with the next Ctrl+U. The field is read back through the add
+        # mode, whose button adds what the field holds as the last row.
+        self.documents({SETTINGS: settings_text(Form={"Top": 100, "Left": 100},
+                                                List={"Top": 150, "Left": 150}),
+                        PLAYLIST: (self.clip + "\n").encode()})
+        p = self.start()
+        _, url = self.open_link(p)
+        settle(0.5)
+        xdo("type", "--delay", 50, "abc")  # into the link window, still in front
+        wait_until(lambda: p.main.title().startswith("Велпа.Плеер: " + url), "the link plays")
+        wait_until(lambda: not p.window("Открыть ссылку"), "the link window closes")
+        p.main.key("F12")
+        playlist = wait_until(lambda: p.window(LIST_TITLE), "the playlist window")
+        settle()
+        playlist.click(5 + 51 + 23, 316 + 23)  # its URL button
+        link = wait_until(lambda: p.window("Добавить ссылку"), "the link window in add mode")
+        link.click(518, 52)  # its add button
+        wait_until(lambda: not p.window("Добавить ссылку"), "the link is added")
+        playlist.click(5 + 613 + 23, 316 + 23)  # the exit button saves the list
+        saved = wait_until(lambda: p.read(PLAYLIST).decode().splitlines()[1:], "the list saved")
+        self.assertEqual(saved, [url])
 
     def close_during_a_dripping_link(self, close):
         """close(p) asks the player to close 3 s into the open of a link
