@@ -5,11 +5,13 @@ tree without a screen reader running.
 """
 
 import os
+import re
 import unittest
 
 import pyatspi
 
-from realx import LIST_TITLE, PLAYLIST, SETTINGS, PlayerTest, settings_text, settle, silence, wait_until
+from realx import (LIST_TITLE, PLAYLIST, SETTINGS, PlayerTest, screen_size, settings_text, settle,
+                   silence, wait_until)
 
 
 
@@ -33,9 +35,9 @@ class ScreenReader(PlayerTest):
         self.documents({SETTINGS: settings_text(Form={"Top": 100, "Left": 100},
                                                 List={"Top": 150, "Left": 150, "Volume": "0.5"}),
                         PLAYLIST: (self.song + "\n").encode()})
-        self.p = self.start(extra={"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
-                                   "DBUS_SESSION_BUS_ADDRESS":
-                                       os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")})
+        self.extra = {"QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+                      "DBUS_SESSION_BUS_ADDRESS": os.environ.get("DBUS_SESSION_BUS_ADDRESS", "")}
+        self.p = self.start(extra=self.extra)
         self.main = self.p.main
 
     def app(self):
@@ -123,6 +125,61 @@ class ScreenReader(PlayerTest):
         self.assertTrue(has(volume(), pyatspi.STATE_FOCUSED), "Tab reaches the volume bar")
         self.main.key("Up")
         wait_until(lambda: volume().queryValue().currentValue == 60.0, "Up there: 60 %")
+
+    def test_under_a_message_box_the_clock_goes_on_and_the_text_is_whole(self):
+        # A missing file with a long path, double-clicked while a song plays.
+        # Before, the box lost most of the path to "…", and the clock and the
+        # position bar stood still under it although the song went on.
+        missing = "/" + "/".join("папка-%02d-с-длинным-именем" % i for i in range(14)) + "/a.mp4"
+        self.p.kill()
+        self.documents({PLAYLIST: (self.song + "\n" + missing + "\n").encode()})
+        self.p = self.start(extra=self.extra)
+        self.main = self.p.main
+        self.main.key("Return")  # the focused play button starts the first row
+        wait_until(lambda: self.named("Велпа", pyatspi.ROLE_PUSH_BUTTON, "Пауза"), "it plays")
+        self.main.key("F12")
+        playlist = wait_until(lambda: self.p.window(LIST_TITLE), "the playlist window")
+        settle()
+        playlist.click(100, 39)  # the first row, then the second
+        playlist.key("Down")
+        playlist.click(300, 250, repeat=2)  # below the rows: the selected row plays
+        box = wait_until(lambda: [w for w in self.p.windows() if w.title() == "Велпа.Плеер"],
+                         "the box")[0]
+
+        def in_box():
+            app = self.app()
+            app.clear_cache()
+            for frame in app:
+                if frame is not None and frame.name == "Велпа.Плеер":
+                    return [a for a in walk(frame) if has(a, pyatspi.STATE_SHOWING)]
+            return None
+        shown = wait_until(in_box, "the box's tree")
+        texts = [a.name for a in shown if a.getRole() == pyatspi.ROLE_LABEL and a.name]
+        self.assertIn("Файл " + missing + " не найден.", texts)
+        x, y, w, h = box.frame()
+        screen_w, screen_h = screen_size()
+        self.assertTrue(0 <= x and x + w <= screen_w and 0 <= y and y + h <= screen_h, box.frame())
+        self.p.screenshot("box-over-a-song")
+
+        def clock_and_bar():
+            controls = self.controls("Велпа.Плеер :")
+            clock = [a.name for a in controls
+                     if a.getRole() == pyatspi.ROLE_LABEL and re.fullmatch(r"\d\d:\d\d:\d\d", a.name)]
+            bar = [a.queryValue().currentValue for a in controls
+                   if a.getRole() == pyatspi.ROLE_SLIDER and a.name == "Позиция"]
+            return clock + bar
+        before = clock_and_bar()
+        settle(2.5)
+        after = clock_and_bar()
+        self.assertEqual(len(after), 2, after)
+        self.assertNotEqual(before[0], after[0], "the clock stood still")
+        self.assertGreater(after[1], before[1], "the bar stood still")
+        # The box keeps the keyboard: the tick's focus step waits for it.
+        yes = [a for a in in_box() if a.getRole() == pyatspi.ROLE_PUSH_BUTTON]
+        self.assertTrue(any(has(a, pyatspi.STATE_FOCUSED) for a in yes), "the box lost the focus")
+        box.key("Return")
+        wait_until(lambda: not [w for w in self.p.windows() if w.title() == "Велпа.Плеер"],
+                   "the box is answered")
 
 
 if __name__ == "__main__":
