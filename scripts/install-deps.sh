@@ -3,7 +3,8 @@
 #   install-deps.sh [SET...]      SET: run (the default), test, bench, peers, package
 #
 #   run      building and running the player: compiler, CMake, Ninja, Qt
-#            with its Wayland platform, libmpv, the OpenGL drivers and a font
+#            with its Wayland platform and its Russian texts, libmpv, the
+#            OpenGL drivers and a font
 #   bench    run, plus Google Benchmark, Xvfb, the X probe's headers, ffmpeg
 #            and mpv to compare with
 #   peers    bench, plus the players `make bench PEERS=1` compares with: VLC,
@@ -29,7 +30,7 @@ set -euo pipefail
 run=(
   build-essential cmake ninja-build pkg-config
   qt6-base-dev qt6-base-dev-tools 'libqt6opengl6-dev|qt6-base-dev' libgl-dev qt6-svg-dev
-  qt6-wayland
+  qt6-wayland qt6-translations-l10n
   libmpv-dev libxcb1-dev
   libgl1-mesa-dri fonts-dejavu-core
 )

@@ -20,6 +20,8 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <clocale>
 
 namespace {
@@ -96,8 +98,18 @@ void PlayArgumentsOnceStarted(const QStringList &arguments, const QString &worki
         Qt::QueuedConnection);
 }
 
+bool InstallToolkitTexts(QTranslator &translator) {
+    // qtbase only: the other catalogues are of modules the player does not use.
+    if (!translator.load(QStringLiteral("qtbase_ru"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        return false;
+    return QCoreApplication::installTranslator(&translator);
+}
+
 int RunPlayer(int argc, char **argv) {
     QApplication app(argc, argv);
+    QTranslator toolkitTexts;
+    InstallToolkitTexts(toolkitTexts);
     QApplication::setApplicationName(QStringLiteral("Velpa Player"));
     // No display name: Qt would append it to every window title, and the
     // titles are exactly the ones the windows set.

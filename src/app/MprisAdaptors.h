@@ -4,6 +4,7 @@
 // and method hands over to Mpris, which holds the rules.
 #include "app/Mpris.h"
 #include "engine/MediaTypes.h"
+#include "playlist/MediaFormats.h"
 
 #include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
@@ -35,16 +36,8 @@ public:
     QString identity() const { return QStringLiteral("Velpa Player"); }
     QString desktopEntry() const { return kDesktopEntryName; }
     QStringList uriSchemes() const { return {QStringLiteral("file"), QStringLiteral("http")}; }
-    // The types the desktop entry names: those of the open dialog's files.
-    QStringList mimeTypes() const {
-        return {
-            QStringLiteral("video/x-msvideo"), QStringLiteral("video/vnd.avi"),
-            QStringLiteral("video/x-ms-wmv"),  QStringLiteral("video/mp4"),
-            QStringLiteral("video/x-m4v"),     QStringLiteral("video/quicktime"),
-            QStringLiteral("audio/x-ms-wma"),  QStringLiteral("audio/mpeg"),
-            QStringLiteral("audio/x-wav"),     QStringLiteral("audio/vnd.wave"),
-        };
-    }
+    // The types the desktop entry names: those of the media formats.
+    QStringList mimeTypes() const { return MediaMimeTypes(); }
 
 public slots:
     void Raise() { m_mpris->raise(); }

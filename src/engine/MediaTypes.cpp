@@ -24,3 +24,7 @@ qint32 VideoSize::w() const {
 qint32 VideoSize::h() const {
     return Truncate(height);
 }
+
+QString CannotLoadSubtitlesText(const QString &path, const QString &reason) {
+    return QStringLiteral("Не удалось загрузить субтитры из файла %1. %2").arg(path, reason);
+}

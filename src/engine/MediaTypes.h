@@ -31,3 +31,7 @@ using MediaTracks = QList<MediaTrack>;
 // The playback speeds an engine plays at (the pitch kept), slowest to fastest.
 inline constexpr double kSlowestSpeed = 0.5;
 inline constexpr double kFastestSpeed = 2.0;
+
+// Why a subtitle file could not be loaded, as the user is told: the file and
+// the reason (a sentence of its own).
+QString CannotLoadSubtitlesText(const QString &path, const QString &reason);

@@ -28,7 +28,7 @@ bool HasTrack(const MediaTracks &tracks, int id) {
 }
 
 QString CannotLoad(const QString &path, const QString &reason) {
-    return QStringLiteral("Не удалось загрузить субтитры из файла %1. %2").arg(path, reason);
+    return CannotLoadSubtitlesText(path, reason);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "playback/OpenWith.h"
 
+#include "engine/MediaEngine.h"
 #include "playback/Dialogs.h"
 #include "playback/Player.h"
 #include "playlist/Library.h"
+#include "playlist/MediaFormats.h"
 #include "playlist/Playable.h"
+#include "runtime/Errors.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -129,4 +132,16 @@ void PlayOpenedEntry(Player &player, const QString &entry) {
         return;
     }
     player.OpenFile(entry);
+}
+
+void PlayDroppedEntry(Player &player, const QString &entry) {
+    if (IsLink(entry) || !IsSubtitleFile(entry)) {
+        PlayOpenedEntry(player, entry);
+        return;
+    }
+    // Asked before anything else: opening subtitles as media would stop the film.
+    const MediaEngine &engine = player.engine();
+    if (!engine.hasMedia() || !engine.videoSize().hasVideo())
+        throw AppError(CannotLoadSubtitlesText(entry, kNoVideoPlaysText));
+    player.LoadSubtitleFile(entry);
 }

@@ -46,6 +46,15 @@ inline const QString kDropAddsNothingText = QStringLiteral(
 // folders or files, as a drag passes over the window.
 bool DropOffersPlaylistEntries(const QMimeData &mime);
 
+// An entry dropped on the main window. A subtitle file (IsSubtitleFile) is
+// loaded for the video that is loaded, playing or paused, as the menu on the
+// video loads one (Player::LoadSubtitleFile): nothing is stopped or
+// unloaded. Without a video it is refused with the same message, saying
+// that no video plays (kNoVideoPlaysText). Anything else plays as
+// PlayOpenedEntry plays it. Raises AppError as those do.
+void PlayDroppedEntry(Player &player, const QString &entry);
+inline const QString kNoVideoPlaysText = QStringLiteral("Видео не воспроизводится.");
+
 // Plays an entry without touching the playlist: a link as the link window
 // opens one, an "https:" link refused with the link window's message, a file
 // as the open-file command plays the file its dialog gave, a missing file

@@ -1,5 +1,6 @@
 #include "playlist/Library.h"
 
+#include "playlist/MediaFormats.h"
 #include "playlist/Playable.h"
 #include "runtime/FileTest.h"
 #include "runtime/TextEncoding.h"
@@ -106,14 +107,6 @@ QString PlaylistEntry(const QString &line, const QDir &base) {
 constexpr int kCheckEvery = 256;
 
 } // namespace
-
-const QStringList &MediaExtensions() {
-    static const QStringList extensions = {
-        QStringLiteral("avi"), QStringLiteral("wmv"), QStringLiteral("mp4"), QStringLiteral("m4v"),
-        QStringLiteral("mov"), QStringLiteral("wma"), QStringLiteral("mp3"), QStringLiteral("wav"),
-    };
-    return extensions;
-}
 
 bool IsForeignPlaylist(const QString &path) {
     for (const char *suffix : {".m3u", ".m3u8", ".pls"}) {

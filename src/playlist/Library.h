@@ -28,15 +28,12 @@ constexpr qint64 kForeignPlaylistLimit = 128 * 1024 * 1024;
 // whole file system).
 constexpr qsizetype kFolderFilesLimit = 2'000'000;
 
-// The extensions the file dialogs offer, in lower case, without the dot.
-const QStringList &MediaExtensions();
-
 // True for a name ending in ".m3u", ".m3u8" or ".pls", in any case.
 bool IsForeignPlaylist(const QString &path);
 
-// The media files inside the folder and its sub-folders, by the file dialogs'
-// extensions in any case, in natural name order of their paths below the
-// folder ("2" before "10", letter case aside). Hidden files and folders are
+// The media files inside the folder and its sub-folders, by the extensions
+// of MediaFormats in any case, in natural name order of their paths below
+// the folder ("2" before "10", letter case aside). Hidden files and folders are
 // left out (such as the "._" shadows other systems leave beside media), and
 // links to folders are not followed, so a loop of links cannot make the walk
 // endless (the folder itself may be a link: it is walked). Names that cannot

@@ -1,12 +1,16 @@
 #include "ui/FileDialogs.h"
 
+#include "persistence/LastFolder.h"
 #include "playback/Dialogs.h"
 #include "playback/Player.h"
+#include "playlist/MediaFormats.h"
 #include "playlist/Playable.h"
 #include "runtime/Responsive.h"
 
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QRegularExpression>
+#include <QSortFilterProxyModel>
 #include <algorithm>
 #include <memory>
 
@@ -21,18 +25,70 @@ QStringList MasksOf(const QString &filter) {
     return filter.mid(open + 1, close - open - 1).split(QLatin1Char(';'), Qt::SkipEmptyParts);
 }
 
+// What the dialog's views show of its file system model: folders, and the
+// files whose names match one of the chosen filter's masks, in any case. The
+// model itself is left without name filters: the dialog asks it for the file
+// a typed name names, to enable its Open button, and a model that filters
+// the file out would answer that there is none.
+class MaskFilter final : public QSortFilterProxyModel {
+public:
+    using QSortFilterProxyModel::QSortFilterProxyModel;
+
+    void setMasks(const QStringList &masks) {
+        m_masks.clear();
+        for (const QString &mask : masks) {
+            if (mask == QLatin1String("*")) {
+                m_masks.clear();
+                break; // every file
+            }
+            m_masks << QRegularExpression(QRegularExpression::wildcardToRegularExpression(mask),
+                                          QRegularExpression::CaseInsensitiveOption);
+        }
+        invalidateFilter();
+    }
+
+    // The model's own order (folders first, then names) stays.
+    void sort(int column, Qt::SortOrder order) override {
+        if (sourceModel())
+            sourceModel()->sort(column, order);
+    }
+
+protected:
+    bool filterAcceptsRow(int row, const QModelIndex &parent) const override {
+        if (m_masks.isEmpty())
+            return true;
+        const auto *files = static_cast<const QFileSystemModel *>(sourceModel());
+        const QModelIndex index = files->index(row, 0, parent);
+        if (files->isDir(index))
+            return true;
+        const QString name = files->fileName(index);
+        return std::any_of(m_masks.cbegin(), m_masks.cend(), [&name](const QRegularExpression &m) {
+            return m.match(name).hasMatch();
+        });
+    }
+
+private:
+    QList<QRegularExpression> m_masks;
+};
+
 // Qt's dialogs split a filter's masks at blanks only; ours are separated by
 // ";" as the shown texts say. The dialog is built here so that it shows these
-// texts and still filters by every mask of the chosen one.
+// texts and still filters by every mask of the chosen one. It opens in the
+// folder where the user last chose a file.
 void SetUpMediaDialog(QFileDialog &dialog, const QStringList &filters = MediaFileFilters()) {
     dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto *files = dialog.findChild<QFileSystemModel *>();
+    auto *shown = new MaskFilter(&dialog);
+    dialog.setProxyModel(shown);
     dialog.setNameFilters(filters);
-    auto apply = [&dialog](const QString &filter) {
-        if (auto *model = dialog.findChild<QFileSystemModel *>())
-            model->setNameFilters(MasksOf(filter));
+    auto apply = [files, shown](const QString &filter) {
+        if (files)
+            files->setNameFilters({});
+        shown->setMasks(MasksOf(filter));
     };
     QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, apply);
     apply(filters.constFirst());
+    dialog.setDirectory(LastFolder::Where());
 }
 
 class RealFileDialogs final : public FileDialogs {
@@ -96,13 +152,15 @@ QStringList MediaFileFilters() {
         QStringLiteral("Windows Media Audio Files (*.wma)"),
         QStringLiteral("Mpeg Layer 3 Files (*.mp3)"),
         QStringLiteral("Mpeg Layer 3 Files (*.wav)"),
+        kAllFilesFilter,
     };
 }
 
 QStringList SubtitleFileFilters() {
-    return {
-        QStringLiteral("Субтитры (*.srt;*.ass;*.ssa;*.vtt;*.sub)"),
-    };
+    QStringList masks;
+    for (const QString &extension : SubtitleExtensions())
+        masks << QStringLiteral("*.") + extension;
+    return {QStringLiteral("Субтитры (%1)").arg(masks.join(QLatin1Char(';'))), kAllFilesFilter};
 }
 
 void SetFileDialogs(FileDialogs *dialogs) {
@@ -112,6 +170,7 @@ void SetFileDialogs(FileDialogs *dialogs) {
 // A name with a line break or a NUL is left out: the playlist file could not
 // hold it. The user is told, as of a missing file; of many such names the
 // first is named, so that a folder of them does not bring a box for each.
+// The folder of the (first) file chosen is where the next dialog opens.
 namespace {
 void ReportLeftOut(const QStringList &chosen) {
     const auto first = std::find_if(chosen.cbegin(), chosen.cend(),
@@ -125,14 +184,22 @@ QStringList ChooseMediaFiles(QWidget *parent) {
     QStringList files = Current().chooseFiles(parent);
     ReportLeftOut(files);
     files.removeIf([](const QString &f) { return !FitsOneLine(f); });
+    if (!files.isEmpty())
+        LastFolder::Remember(files.constFirst());
     return files;
 }
 QString ChooseMediaFile(QWidget *parent) {
     const QString file = Current().chooseFile(parent);
     ReportLeftOut({file});
-    return FitsOneLine(file) ? file : QString();
+    if (file.isEmpty() || !FitsOneLine(file))
+        return {};
+    LastFolder::Remember(file);
+    return file;
 }
 QString ChooseSubtitleFile(QWidget *parent) {
     const QString file = Current().chooseSubtitleFile(parent);
-    return FitsOneLine(file) ? file : QString();
+    if (file.isEmpty() || !FitsOneLine(file))
+        return {};
+    LastFolder::Remember(file);
+    return file;
 }

@@ -35,7 +35,7 @@ bool MainDrops::eventFilter(QObject *watched, QEvent *event) {
             this,
             [this, entry = entries.constFirst()] {
                 Responsive::WhenIdle([this, entry] {
-                    RunHandler([this, &entry] { PlayOpenedEntry(m_player, entry); });
+                    RunHandler([this, &entry] { PlayDroppedEntry(m_player, entry); });
                 });
             },
             Qt::QueuedConnection);

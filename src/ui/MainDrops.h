@@ -8,7 +8,8 @@ class QWidget;
 // Drops on the main window: a file or "http:" link dropped from the desktop
 // plays as the open-file command plays a file; the playlist stays as it is.
 // Only the first entry of a drop plays, as with several files given on the
-// command line.
+// command line. A subtitle file is loaded for the video that plays instead
+// (PlayDroppedEntry).
 class MainDrops : public QObject {
     Q_OBJECT
 public:

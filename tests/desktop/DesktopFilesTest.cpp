@@ -1,10 +1,11 @@
 // The installed files agree with the program: the desktop entry offers the
-// player for exactly the files its open dialogs offer, and the AppStream data
-// and the MPRIS interface say the same.
+// player for exactly the media formats it knows, and the AppStream data and
+// the MPRIS interface say the same.
 #include "desktop/MprisClient.h"
 
 #include "app/Application.h"
 #include "app/Mpris.h"
+#include "playlist/MediaFormats.h"
 #include "support/FakeEngine.h"
 #include "support/TestSupport.h"
 #include "ui/FileDialogs.h"
@@ -15,6 +16,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -59,54 +61,31 @@ QStringList MetainfoTexts(const QString &element) {
     return texts;
 }
 
-// The names that the MIME databases of Debian 12 (shared-mime-info 2.2) and
-// Debian 13 (2.4) give each kind of file the open dialog offers. From 2.3 on,
-// AVI and WAV go by their registered names; the old ones are aliases there.
-struct KindOfFile {
-    QString extension;
-    QStringList names;
-};
-const KindOfFile kKindsOfFile[] = {
-    {".avi", {"video/x-msvideo", "video/vnd.avi"}},
-    {".wmv", {"video/x-ms-wmv"}},
-    {".mp4", {"video/mp4"}},
-    {".m4v", {"video/mp4"}},
-    {".mov", {"video/quicktime"}},
-    {".wma", {"audio/x-ms-wma"}},
-    {".mp3", {"audio/mpeg"}},
-    {".wav", {"audio/x-wav", "audio/vnd.wave"}},
-};
-
 // The extensions of the open dialog's "All Files" filter, in its order.
 QStringList DialogExtensions() {
-    static const QRegularExpression mask(QStringLiteral(R"(\*(\.\w+))"));
+    static const QRegularExpression mask(QStringLiteral(R"(\*\.(\w+))"));
     QStringList extensions;
     for (auto it = mask.globalMatch(MediaFileFilters().constFirst()); it.hasNext();)
         extensions << it.next().captured(1);
     return extensions;
 }
 
-TEST(DesktopFiles, TheEntryOffersThePlayerForEveryKindOfFileTheOpenDialogOffers) {
-    const QStringList mimeTypes = DesktopList(DesktopEntry().value("MimeType"));
-    QStringList tableExtensions;
-    for (const KindOfFile &kind : kKindsOfFile)
-        tableExtensions << kind.extension;
-    ASSERT_EQ(DialogExtensions(), tableExtensions) << "kKindsOfFile follows the open dialog";
-
+TEST(DesktopFiles, TheEntryOffersThePlayerForEveryMediaFormat) {
+    EXPECT_EQ(DesktopList(DesktopEntry().value("MimeType")), MediaMimeTypes());
+    EXPECT_EQ(DialogExtensions(), MediaExtensions().mid(0, 8))
+        << "the formats start with those of the open dialog's first filter, in its order";
+    // Each format is known to this machine's MIME database by one of the
+    // names the table gives it (Debian 12 and 13 name some differently).
     QMimeDatabase db;
-    for (const KindOfFile &kind : kKindsOfFile) {
-        // Both releases' names, so that either offers the player...
-        for (const QString &name : kind.names)
-            EXPECT_TRUE(mimeTypes.contains(name))
-                << kind.extension.toStdString() << ": the entry lacks " << name.toStdString();
-        // ...and this machine's, which the table must know.
-        const QString here =
-            db.mimeTypeForFile("x" + kind.extension, QMimeDatabase::MatchExtension).name();
-        EXPECT_TRUE(mimeTypes.contains(here))
-            << kind.extension.toStdString() << " is " << here.toStdString() << " here";
-        EXPECT_TRUE(kind.names.contains(here))
-            << kind.extension.toStdString() << " is " << here.toStdString()
-            << " here, a name the table does not know";
+    for (const MediaFormat &format : MediaFormats()) {
+        QStringList here;
+        for (const QMimeType &type : db.mimeTypesForFileName("x." + format.extension))
+            here << type.name();
+        EXPECT_TRUE(
+            std::any_of(here.cbegin(), here.cend(),
+                        [&](const QString &name) { return format.mimeTypes.contains(name); }))
+            << format.extension.toStdString() << " is " << here.join(", ").toStdString()
+            << " here, names the table does not give it";
     }
 }
 

@@ -38,13 +38,14 @@ deb=$1
 echo "built $(basename "$deb")"
 
 # 2. Its fields: the dependencies come from the binary (dpkg-shlibdeps), and
-# Qt's Wayland platform plugin, which the player loads at run time.
+# Qt's Wayland platform plugin and Qt's Russian texts, which the player loads
+# at run time.
 [ "$(dpkg-deb -f "$deb" Package)" = velpa-player ] || fail "package name"
 depends=$(dpkg-deb -f "$deb" Depends)
 echo "Depends: $depends"
 # (Debian 13 names Qt's core library libqt6core6t64, after its 64-bit time.)
 for lib in libc6 libmpv2 libqt6core6 libqt6gui6 libqt6widgets6 libqt6dbus6 libqt6openglwidgets6 \
-    qt6-wayland; do
+    qt6-wayland qt6-translations-l10n; do
     echo "$depends" | tr ',' '\n' | grep -Eq "^ *$lib(t64)?( |$)" || fail "Depends lacks $lib"
 done
 dpkg-deb -c "$deb" | awk '{print $6}' >"$work/contents"

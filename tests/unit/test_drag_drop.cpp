@@ -184,13 +184,15 @@ TEST_F(DragAndDrop, AFolderAddsItsMediaFilesSubFoldersIncludedInNaturalOrder) {
     const QString music = TestDocuments() + "/Music";
     for (const char *name :
          {"10 ten.mp3", "2 two.MP3", "1 one.wav", "cover.jpg", "notes.txt", "Sub/3.m4v",
-          "Sub/Deeper/x.AVI", "sub/readme", ".hidden.mp3", ".shadow/y.mp3", "b.Wmv", "A.mov"})
+          "Sub/Deeper/x.AVI", "sub/readme", ".hidden.mp3", ".shadow/y.mp3", "b.Wmv", "A.mov",
+          "C.mkv", "d.Opus", "e.flac", "f.webm", "g.srt", "h.m3u"})
         Put(music + "/" + name, "x");
     // A link back up the tree is not followed.
     ASSERT_TRUE(QFile::link(music, music + "/Sub/loop"));
     const QStringList inside = {
         music + "/1 one.wav", music + "/2 two.MP3", music + "/10 ten.mp3",      music + "/A.mov",
-        music + "/b.Wmv",     music + "/Sub/3.m4v", music + "/Sub/Deeper/x.AVI"};
+        music + "/b.Wmv",     music + "/C.mkv",     music + "/d.Opus",          music + "/e.flac",
+        music + "/f.webm",    music + "/Sub/3.m4v", music + "/Sub/Deeper/x.AVI"};
     ASSERT_TRUE(drop(Form2, {{a, music, b}, {}}));
     EXPECT_EQ(list().allEntries(), listFile + QStringList{a} + inside + QStringList{b})
         << "each in its place in the drop";
@@ -472,6 +474,69 @@ TEST_F(DragAndDrop, AnEngineErrorIsReportedAsAButtonPressWouldReportIt) {
     ASSERT_TRUE(drop(Form1, {{a}, {}}));
     QCoreApplication::sendPostedEvents();
     EXPECT_EQ(dialogs.shown, QStringList{"report: Cannot open A song.mp3"});
+}
+
+// A subtitle file dropped on the main window goes to the video loaded, as
+// the menu's "load from a file" sends one: nothing is stopped or unloaded.
+// Without a video it is refused with the menu's message; on the playlist
+// window it is a file as any other.
+TEST_F(DragAndDrop, ASubtitleFileDroppedOnTheMainWindowGoesToTheVideoLoaded) {
+    const QString film = TestDocuments() + "/film.mkv";
+    Put(film, "x");
+    engine.media[film].size = {320, 240};
+    QStringList subtitles;
+    for (const char *name : {"a.srt", "b.ASS", "c.Ssa", "d.vtt", "e.SUB"}) {
+        subtitles << TestDocuments() + "/" + name;
+        Put(subtitles.last(), "x");
+    }
+    const QString noVideo = "report: Не удалось загрузить субтитры из файла " + subtitles[0] +
+                            ". Видео не воспроизводится.";
+    const struct {
+        const char *what;
+        QString loaded; // played first; empty: nothing loaded
+        bool paused;
+        bool taken;
+    } cases[] = {
+        {"nothing loaded", {}, false, false},
+        {"sound alone", a, false, false},
+        {"a video playing", film, false, true},
+        {"a video paused", film, true, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        engine.clear();
+        if (!c.loaded.isEmpty()) {
+            ASSERT_TRUE(drop(Form1, {{c.loaded}, {}}));
+            QCoreApplication::sendPostedEvents();
+        }
+        if (c.paused)
+            engine.stop();
+        const MediaState state = engine.state();
+        const QString title = Form1->windowTitle();
+        engine.calls.clear();
+        dialogs.shown.clear();
+        for (const QString &subtitle : subtitles) {
+            ASSERT_TRUE(drop(Form1, {{subtitle, b}, {}}));
+            QCoreApplication::sendPostedEvents();
+            if (!c.taken)
+                break;
+        }
+        if (c.taken) {
+            QStringList added;
+            for (const QString &subtitle : subtitles)
+                added << "sub-add " + subtitle;
+            EXPECT_EQ(engine.calls, added) << "nothing else: no stop, no unload, no open";
+            EXPECT_TRUE(dialogs.shown.isEmpty());
+        } else {
+            EXPECT_TRUE(engine.calls.isEmpty());
+            EXPECT_EQ(dialogs.shown, QStringList{noVideo});
+        }
+        EXPECT_EQ(engine.state(), state);
+        EXPECT_EQ(Form1->windowTitle(), title);
+    }
+    EXPECT_EQ(list().allEntries(), listFile);
+    ASSERT_TRUE(drop(Form2, {{subtitles[0]}, {}}));
+    EXPECT_EQ(list().allEntries(), listFile + QStringList{subtitles[0]});
 }
 
 } // namespace
