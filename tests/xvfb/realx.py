@@ -510,6 +510,15 @@ def read_settings(data):
     return values
 
 
+def walk(accessible):
+    """An AT-SPI object and everything below it."""
+    yield accessible
+    for i in range(accessible.childCount):
+        child = accessible.getChildAtIndex(i)
+        if child is not None:
+            yield from walk(child)
+
+
 class FocusEvents:
     """For a test case: what a screen reader hears as the focus moves, the
     (name, checked) of each object that gains it, through AT-SPI's focus
@@ -546,6 +555,28 @@ class FocusEvents:
                     return a
             return None
         return wait_until(find, "the player on the accessibility bus", timeout=60.0)
+
+    def showing(self, player, window_prefix):
+        """The showing objects of the player's windows whose titles start so."""
+        app = self.player_on_the_bus(player)
+        app.clear_cache()
+        return [a for frame in app if frame is not None and
+                (frame.name or "").startswith(window_prefix)
+                for a in walk(frame) if a.getState().contains(self.atspi.STATE_SHOWING)]
+
+    def named(self, player, window_prefix, role_name, name):
+        """The showing object of that role ("push button") and name there."""
+        for a in self.showing(player, window_prefix):
+            if a.getRoleName() == role_name and a.name == name:
+                return a
+        return None
+
+    def click_on(self, accessible):
+        """A real click in the middle of what the object covers on the screen."""
+        x, y, w, h = accessible.queryComponent().getExtents(self.atspi.DESKTOP_COORDS)
+        xdo("mousemove", "--sync", x + w // 2, y + h // 2)
+        xdo("click", 1)
+        settle(0.2)
 
     def keys(self, *keys):
         """Keys into the open menu; the entry each one reached, with its check."""

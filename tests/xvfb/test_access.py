@@ -11,16 +11,7 @@ import unittest
 import pyatspi
 
 from realx import (LIST_TITLE, PLAYLIST, SETTINGS, PlayerTest, screen_size, settings_text, settle,
-                   silence, wait_until)
-
-
-
-def walk(accessible):
-    yield accessible
-    for i in range(accessible.childCount):
-        child = accessible.getChildAtIndex(i)
-        if child is not None:
-            yield from walk(child)
+                   silence, wait_until, walk)
 
 
 def has(accessible, state):

@@ -173,6 +173,20 @@ class Drops(PlayerTest):
         self.p = again
         self.assertEqual(len(self.saved_rows()), 4)
 
+    def test_a_subtitle_file_is_an_entry_as_any_and_a_folder_gives_every_format(self):
+        # The main window loads a dropped subtitle file for its film; here it
+        # is a file as any other. A folder gives the formats the engine plays.
+        subtitles = self.put("film.srt", b"1\n00:00:00,000 --> 00:00:01,000\nx\n")
+        for name in ("Folder/b.MKV", "Folder/a.flac", "Folder/c.opus", "Folder/notes.txt",
+                     "Folder/d.srt", "Folder/list.m3u8"):
+            self.put(name)
+        self.assertEqual(self.drop(subtitles, os.path.join(self.media, "Folder")), "accepted")
+        settle(1.0)
+        folder = os.path.join(self.media, "Folder")
+        self.assertEqual(self.saved_rows(), ["first", subtitles, os.path.join(folder, "a.flac"),
+                                             os.path.join(folder, "b.MKV"),
+                                             os.path.join(folder, "c.opus")])
+
     def whole_file_system(self, times=8):
         """Links to "/": each walks the whole file system, which takes seconds."""
         links = []

@@ -8,7 +8,7 @@ import os
 import unittest
 
 from realx import (PLAYLIST, SETTINGS, FocusEvents, PlayerTest, settings_text, settle, wait_until,
-                   xdo)
+                   walk, xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
 MENU_TITLE = "Меню видео"
@@ -109,13 +109,6 @@ class MenuAccess(FocusEvents, MenuTest):
     def app(self):
         return self.player_on_the_bus(self.p)
 
-    def walk(self, accessible):
-        yield accessible
-        for i in range(accessible.childCount):
-            child = accessible.getChildAtIndex(i)
-            if child is not None:
-                yield from self.walk(child)
-
     def open_menu(self):
         self.main.key("shift+F10")
         self.wait_menu(True, "Shift+F10 opens the menu")
@@ -195,7 +188,7 @@ class MenuAccess(FocusEvents, MenuTest):
         for frame in app:
             if frame is None or not (frame.name or "").startswith("Велпа"):
                 continue
-            for a in self.walk(frame):
+            for a in walk(frame):
                 if a.name == "Выход":
                     return a.getState().contains(self.atspi.STATE_SHOWING)
         return False

@@ -129,10 +129,10 @@ class ResumeTest(PlayerTest):
         p.main.activate()
         p.main.key("ctrl+o")
 
-        wait_until(lambda: p.window("Open"), "the file dialog").activate()
+        wait_until(lambda: p.window("Открыть"), "the file dialog").activate()
         xdo("type", "--delay", 10, path)
         xdo("key", "Return")
-        wait_until(lambda: p.window("Open") is None, "the file dialog closes")
+        wait_until(lambda: p.window("Открыть") is None, "the file dialog closes")
 
     def menu_entry(self, p, downs):
         """Shift+F10, then Down to the menu's entry and Return."""

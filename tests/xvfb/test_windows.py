@@ -430,7 +430,7 @@ class PlaylistWindow(PlayerTest):
 
     def delete_selected_row(self):
         self.list.click(*self.DELETE)
-        wait_until(self.message_box, "the question").key("y")  # Yes
+        wait_until(self.message_box, "the question").key("Cyrillic_de")  # Да (Yes)
 
     def test_esc_keeps_the_selection_when_the_box_already_shows_the_placeholder(self):
         # Esc while the box shows its placeholder does not change the search
