@@ -420,6 +420,28 @@ class Controls(WaylandTest):
         p.quit()
 
 
+class OpenDialog(WaylandTest):
+    def test_the_open_dialog_opens_a_typed_mkv_and_keeps_its_folder(self):
+        # A Matroska film in the home folder, where the dialog opens the
+        # first time; its name typed under the first filter, which does not
+        # list it, opens it.
+        subprocess.run(["ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-i",
+                        media("film.mp4"), "-c", "copy", os.path.join(self.home, "film.mkv")],
+                       check=True, timeout=120)
+        p = self.start()
+        alone = self.steady_shot("the main window", unlike=self.desktop)
+        p.key("ctrl+o")
+        dialog = self.steady_shot("the open dialog", unlike=alone)
+        dialog.keep("wayland-open-dialog")
+        xdo("type", "--delay", 20, "film.mkv")
+        p.key("Return")
+        wait_until(lambda: self.shot().colourful() > 20000, "the film's picture")
+        p.wait_playing()
+        p.quit()
+        with open(os.path.join(self.home, ".local/state/velpa-player/last-folder"), "rb") as f:
+            self.assertEqual(f.read(), (self.home + "\n").encode())
+
+
 class Resume(WaylandTest):
     def test_a_film_quit_in_the_middle_starts_again_where_it_was(self):
         film = os.path.join(self.home, "long.mp4")

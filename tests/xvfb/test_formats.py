@@ -12,7 +12,7 @@ import urllib.parse
 
 from realx import (LIST_TITLE, PLAYLIST, SETTINGS, FocusEvents, PlayerTest, settings_text, settle,
                    silence, wait_until, xdo)
-from test_resume import make_film, playerctl
+from test_resume import make_film, playerctl, position
 
 DROP = os.environ.get("VELPA_XDND_DROP", "")
 OPEN_TITLE = "Открыть"  # Qt's own title of the open dialog, in Russian
@@ -58,12 +58,6 @@ class FormatsTest(FocusEvents, PlayerTest):
     def plays(self, name, status="Playing"):
         wait_until(lambda: playerctl("status") == status and
                    playerctl("metadata", "xesam:title") == name, f"{name} {status.lower()}")
-
-    def position(self):
-        try:
-            return float(playerctl("position"))
-        except ValueError:
-            return -1.0
 
     def open_dialog(self, p):
         p.main.key("ctrl+o")
@@ -164,12 +158,12 @@ class SubtitleDrops(FormatsTest):
     def test_a_subtitle_file_dropped_on_the_film_shows_and_the_film_plays_on(self):
         playerctl("play")
         self.plays("film")
-        wait_until(lambda: self.position() >= 2.0, "the film under way")
+        wait_until(lambda: position() >= 2.0, "the film under way")
         self.drop_on_the_film(self.put("Subs/film.ru.SRT", SUBTITLES))
         self.plays("film")
-        at = self.position()
+        at = position()
         self.assertGreaterEqual(at, 2.0, "the film did not start again")
-        wait_until(lambda: self.position() > at + 0.5, "the film plays on")
+        wait_until(lambda: position() > at + 0.5, "the film plays on")
         self.assertEqual(self.subtitles_in_the_menu(),
                          [("Выключить", False), ("film.ru.SRT", True)])
         self.p.screenshot("formats-subtitles-dropped")
@@ -177,10 +171,10 @@ class SubtitleDrops(FormatsTest):
         # Paused, it stays paused where it was.
         playerctl("pause")
         self.plays("film", "Paused")
-        at = self.position()
+        at = position()
         self.drop_on_the_film(self.put("other.vtt", "WEBVTT\n\n00:00.000 --> 10:00.000\nДа\n"))
         self.plays("film", "Paused")
-        self.assertAlmostEqual(self.position(), at, delta=0.5)
+        self.assertAlmostEqual(position(), at, delta=0.5)
 
     def test_with_no_film_the_drop_is_refused_with_the_subtitles_message(self):
         # The box that the menu's subtitle dialog shows on a failure.

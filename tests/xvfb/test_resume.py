@@ -25,6 +25,14 @@ def playerctl(*args):
     return done.stdout.strip() + done.stderr.strip()
 
 
+def position():
+    """Where the player stands, in seconds, as MPRIS tells it; -1 without an answer."""
+    try:
+        return float(playerctl("position"))
+    except ValueError:
+        return -1.0
+
+
 def make_film(path, seconds, dub=False):
     """A tiny film: cheap to make and to play, long enough to be remembered.
     With dub, it carries two audio tracks with languages and titles."""
@@ -93,10 +101,7 @@ class ResumeTest(PlayerTest):
         return p
 
     def position(self):
-        try:
-            return float(playerctl("position"))
-        except ValueError:
-            return -1.0
+        return position()
 
     def playing(self, path):
         wait_until(lambda: playerctl("status") == "Playing", "playing")
