@@ -7,8 +7,10 @@
 #include "playlist/Playable.h"
 #include "runtime/Responsive.h"
 
+#include <QCompleter>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
 #include <QRegularExpression>
 #include <QSortFilterProxyModel>
 #include <algorithm>
@@ -32,7 +34,13 @@ QStringList MasksOf(const QString &filter) {
 // the file out would answer that there is none.
 class MaskFilter final : public QSortFilterProxyModel {
 public:
-    using QSortFilterProxyModel::QSortFilterProxyModel;
+    explicit MaskFilter(QObject *parent) : QSortFilterProxyModel(parent) {
+        // A row's name and kind never change while it is listed (a renamed
+        // file is a new row): what the model updates later (sizes, dates,
+        // icons) needs no second look, which with thousands of files
+        // selected would cost seconds.
+        setDynamicSortFilter(false);
+    }
 
     void setMasks(const QStringList &masks) {
         m_masks.clear();
@@ -80,6 +88,12 @@ void SetUpMediaDialog(QFileDialog &dialog, const QStringList &filters = MediaFil
     auto *files = dialog.findChild<QFileSystemModel *>();
     auto *shown = new MaskFilter(&dialog);
     dialog.setProxyModel(shown);
+    // The name box completes from the file system model itself, as without
+    // a proxy: only that model tells the completer when a folder has been
+    // read, so that a typed folder's names come up at once.
+    if (auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        if (QCompleter *completer = name->completer(); completer && files)
+            completer->setModel(files);
     dialog.setNameFilters(filters);
     auto apply = [files, shown](const QString &filter) {
         if (files)

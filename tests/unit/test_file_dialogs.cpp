@@ -10,10 +10,12 @@
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QComboBox>
+#include <QCompleter>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -88,6 +90,18 @@ TEST_F(RealDialogs, AfterTheNineFiltersEveryFileAndATypedNameOfAnyFileCanBeOpene
         EXPECT_EQ(filters.mid(0, 9), MediaFileFilters().mid(0, 9));
         EXPECT_EQ(filters.value(9), "Все файлы (*)");
         EXPECT_EQ(dialog.directory().absolutePath(), TestHome()) << "the first time: home";
+        // A folder typed into the name box offers its names as they come in.
+        auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        for (const QChar c : folder + "/so") {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(name, &press);
+        }
+        QCompleter *completer = name->completer();
+        EXPECT_TRUE(Within([&] {
+            return completer->popup()->isVisible() &&
+                   completer->currentCompletion().endsWith("/song.mp3");
+        })) << "no completion for a typed folder";
+        completer->popup()->hide();
         dialog.setDirectory(folder);
 
         // The first filter shows the eight formats only...
