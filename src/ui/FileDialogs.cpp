@@ -35,10 +35,9 @@ QStringList MasksOf(const QString &filter) {
 class MaskFilter final : public QSortFilterProxyModel {
 public:
     explicit MaskFilter(QObject *parent) : QSortFilterProxyModel(parent) {
-        // A row's name and kind never change while it is listed (a renamed
-        // file is a new row): what the model updates later (sizes, dates,
-        // icons) needs no second look, which with thousands of files
-        // selected would cost seconds.
+        // Whether a row shows depends on its name and kind alone, which the
+        // model's later updates (sizes, dates, icons) leave as they are:
+        // those need no second look at thousands of rows.
         setDynamicSortFilter(false);
     }
 
