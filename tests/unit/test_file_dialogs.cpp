@@ -109,13 +109,15 @@ TEST_F(RealDialogs, AfterTheNineFiltersEveryFileAndATypedNameOfAnyFileCanBeOpene
             return Shown(dialog) == QStringList({"Sub", "song.mp3"});
         })) << Shown(dialog).join(", ").toStdString();
         // ...yet a typed name of another existing file enables Open.
-        for (const auto &[typed, enabled] : {std::pair{"film.MKV", true},
-                                             {"gone.mkv", false},
-                                             {"notes.txt", true},
-                                             {"film.MKV", true}}) {
-            Type(dialog, typed);
-            EXPECT_TRUE(Within([&] { return OpenButton(dialog)->isEnabled() == enabled; }))
-                << typed << " leaves Open " << (enabled ? "greyed" : "enabled");
+        const struct {
+            const char *typed;
+            bool enabled;
+        } names[] = {
+            {"film.MKV", true}, {"gone.mkv", false}, {"notes.txt", true}, {"film.MKV", true}};
+        for (const auto &n : names) {
+            Type(dialog, n.typed);
+            EXPECT_TRUE(Within([&] { return OpenButton(dialog)->isEnabled() == n.enabled; }))
+                << n.typed << " leaves Open " << (n.enabled ? "greyed" : "enabled");
         }
         // The tenth filter shows every file.
         auto *types = dialog.findChild<QComboBox *>(QStringLiteral("fileTypeCombo"));

@@ -85,7 +85,16 @@ class FileDialogs(FormatsTest):
         xdo("type", "--delay", 10, "film.mkv")
         wait_until(lambda: button.getState().contains(sensitive), "a typed .mkv enables Open")
         p.screenshot("formats-typed-mkv")
-        self.click_on(button)
+        # The name box's completion list may be open: a click elsewhere
+        # closes it and goes no further, as with any Qt popup. The next one
+        # reaches the button.
+        for _ in range(2):
+            self.click_on(button)
+            try:
+                wait_until(lambda: p.window(OPEN_TITLE) is None, "the dialog closes", 5)
+                break
+            except AssertionError:
+                pass
         wait_until(lambda: p.window(OPEN_TITLE) is None, "the dialog closes")
         self.plays("film")
 
