@@ -148,8 +148,8 @@ class ResumeTest(PlayerTest):
         wait_until(lambda: p.window(MENU_TITLE) is None, "the choice closes the menu")
 
     def forget_places(self, p, answer):
-        """The menu's "forget", and its question answered: "y" (Yes) or
-        Return (No, the default button)."""
+        """The menu's "forget", and its question answered: "Cyrillic_de"
+        (Д, Да: Yes) or Return (Нет: No, the default button)."""
         self.menu_entry(p, 6)
         box = wait_until(lambda: self.question(p), "the question whether to forget")
         box.key(answer)
@@ -311,7 +311,7 @@ class Resume(ResumeTest):
         # "Забыть все места" asks first; No, the default, keeps the places.
         self.forget_places(p, "Return")
         self.assertIn(self.film.encode(), self.places_text())
-        self.forget_places(p, "y")
+        self.forget_places(p, "Cyrillic_de")
         self.assertEqual(self.places_text(), b"velpa-player places 1\nresume on\nend 0\n")
         p.main.key("Prior")
         self.playing(self.film)
