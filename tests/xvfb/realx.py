@@ -296,6 +296,17 @@ def physical_key(latin):
     settle(0.15)
 
 
+def answer_yes(box):
+    """A question's Да (Yes), as a person with a Russian layout answers it:
+    the box's letter Д, on the key that carries "l" in a Latin layout."""
+    box.activate()
+    keyboard_layouts("us,ru", 1)
+    try:
+        physical_key("l")
+    finally:
+        keyboard_layouts("us", 0)
+
+
 class _RangeHandler(http.server.BaseHTTPRequestHandler):
     """Serves the files of one folder, with byte ranges: a video whose index
     stands at its end is read from there first."""

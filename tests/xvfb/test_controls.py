@@ -16,7 +16,7 @@ import time
 import unittest
 
 from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, FocusEvents, PlayerTest,
-                   keyboard_layouts, physical_key, pointer_shown, position_bar_point, run,
+                   answer_yes, keyboard_layouts, physical_key, pointer_shown, position_bar_point, run,
                    settings_text, settle, silence, volume_bar_point, wait_until, xdo)
 
 LENGTH = 150  # seconds
@@ -197,7 +197,7 @@ class Controls(HandTest):
         playlist.key("Down", "Delete")
         box = wait_until(lambda: next((w for w in self.p.windows() if w.title() == MAIN_TITLE),
                                       None), "the question")
-        box.key("y")  # Yes
+        answer_yes(box)
         wait_until(lambda: next((w for w in self.p.windows() if w.title() == MAIN_TITLE),
                                 None) is None, "answered")
         playlist = wait_until(lambda: self.p.window(LIST_TITLE), "still open")

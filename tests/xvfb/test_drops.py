@@ -13,8 +13,8 @@ import threading
 import time
 import urllib.parse
 
-from realx import (LIST_TITLE, PLAYLIST, SETTINGS, PlayerTest, SocketServer, serve_slowly,
-                   settings_text, settle, silence, wait_until)
+from realx import (LIST_TITLE, PLAYLIST, SETTINGS, PlayerTest, SocketServer, answer_yes,
+                   serve_slowly, settings_text, settle, silence, wait_until)
 from test_windows import Pinger
 
 DROP = os.environ.get("VELPA_XDND_DROP", "")
@@ -225,7 +225,7 @@ class Drops(PlayerTest):
         box = wait_until(self.question, "the question")
         self.assertTrue(busy(self.p.process.pid), "the drop was read before the question came")
         wait_until(lambda: not busy(self.p.process.pid), "the walk ends", timeout=120)
-        box.key("y")
+        answer_yes(box)
         rows = self.saved_rows()
         self.assertNotIn("first", rows, "the Yes kept what it was asked to clear")
         self.assertEqual(rows[-1:], [self.song], "the drop's rows are not there")

@@ -12,7 +12,8 @@ import time
 import unittest
 
 from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, FocusEvents, MediaServer,
-                   PlayerTest, Window, run, settle, settings_text, silence, wait_until, xdo)
+                   PlayerTest, Window, answer_yes, run, settle, settings_text, silence,
+                   wait_until, xdo)
 
 MENU_TITLE = "Меню видео"
 # The line when a start continues, left a moment after 70 s.
@@ -148,11 +149,14 @@ class ResumeTest(PlayerTest):
         wait_until(lambda: p.window(MENU_TITLE) is None, "the choice closes the menu")
 
     def forget_places(self, p, answer):
-        """The menu's "forget", and its question answered: "Cyrillic_de"
-        (Д, Да: Yes) or Return (Нет: No, the default button)."""
+        """The menu's "forget", and its question answered: "Да" (Yes) or
+        Return (Нет: No, the default button)."""
         self.menu_entry(p, 6)
         box = wait_until(lambda: self.question(p), "the question whether to forget")
-        box.key(answer)
+        if answer == "Да":
+            answer_yes(box)
+        else:
+            box.key(answer)
         wait_until(lambda: self.question(p) is None, "the question is answered")
 
     def question(self, p):
@@ -311,7 +315,7 @@ class Resume(ResumeTest):
         # "Забыть все места" asks first; No, the default, keeps the places.
         self.forget_places(p, "Return")
         self.assertIn(self.film.encode(), self.places_text())
-        self.forget_places(p, "Cyrillic_de")
+        self.forget_places(p, "Да")
         self.assertEqual(self.places_text(), b"velpa-player places 1\nresume on\nend 0\n")
         p.main.key("Prior")
         self.playing(self.film)

@@ -11,8 +11,8 @@ import time
 import unittest
 
 from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, MediaServer, PlayerTest,
-                   SocketServer, read_settings, run, screen_size, serve_slowly, settings_text,
-                   settle, silence, wait_until, work_area, x_display, xdo)
+                   SocketServer, answer_yes, read_settings, run, screen_size, serve_slowly,
+                   settings_text, settle, silence, wait_until, work_area, x_display, xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
 
@@ -430,7 +430,7 @@ class PlaylistWindow(PlayerTest):
 
     def delete_selected_row(self):
         self.list.click(*self.DELETE)
-        wait_until(self.message_box, "the question").key("Cyrillic_de")  # Да (Yes)
+        answer_yes(wait_until(self.message_box, "the question"))
 
     def test_esc_keeps_the_selection_when_the_box_already_shows_the_placeholder(self):
         # Esc while the box shows its placeholder does not change the search
