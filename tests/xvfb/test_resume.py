@@ -373,7 +373,8 @@ class Resume(ResumeTest):
         self.assertTrue(p.main.title().startswith(MAIN_TITLE + " : film "), p.main.title())
         wait_until(lambda: not line.viewable(), "the line goes after a while", timeout=10)
         self.assertGreater(time.monotonic() - shown, 1.5, "shown for about 3 s")
-        self.assertEqual(p.notice_pixels(), 0)
+        # The film's next frame paints over where the line stood.
+        wait_until(lambda: p.notice_pixels() == 0, "the line gone from the screen", timeout=3)
 
         # In full screen, and over a sound file (the speed's line).
         p.main.key("F11")
