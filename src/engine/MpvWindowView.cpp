@@ -20,8 +20,9 @@ MpvWindowView::MpvWindowView(MpvEngine &engine, QWidget *parent)
     : QWidget(parent), m_engine(&engine) {
     // A window of our own inside the main window, and only that one: native
     // ancestors would give every panel an X window.
-    setAttribute(Qt::WA_NativeWindow);
+    QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
     setAttribute(Qt::WA_DontCreateNativeAncestors);
+    setAttribute(Qt::WA_NativeWindow);
     setAttribute(Qt::WA_OpaquePaintEvent);
     engine.attachView(this);
 }

@@ -49,9 +49,12 @@ VideoNotice::VideoNotice(QWidget *videoArea) : QWidget(videoArea) {
     setAttribute(Qt::WA_OpaquePaintEvent);
     // On X11 mpv draws into a native window: only a native window can lie
     // over it.
+    // Neither its ancestors nor its siblings become native windows: a
+    // native panel would take the pointer's moves from the main window.
     if (QGuiApplication::platformName() == QLatin1String("xcb")) {
-        setAttribute(Qt::WA_NativeWindow);
+        QCoreApplication::setAttribute(Qt::AA_DontCreateNativeWidgetSiblings);
         setAttribute(Qt::WA_DontCreateNativeAncestors);
+        setAttribute(Qt::WA_NativeWindow);
     }
     QFont f = font();
     f.setPixelSize(16);
