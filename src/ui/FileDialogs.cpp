@@ -211,6 +211,7 @@ QString ChooseMediaFile(QWidget *parent) {
 }
 QString ChooseSubtitleFile(QWidget *parent) {
     const QString file = Current().chooseSubtitleFile(parent);
+    ReportLeftOut({file});
     if (file.isEmpty() || !FitsOneLine(file))
         return {};
     LastFolder::Remember(file);

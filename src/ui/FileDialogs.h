@@ -30,9 +30,9 @@ void SetFileDialogs(FileDialogs *dialogs);
 
 // The dialogs' answers, names with a line break or a NUL left out (a single
 // one as a cancel): the playlist file could not hold them. The first one left
-// out is reported as a missing file is. The real dialogs open in the folder
-// where a file was last chosen (LastFolder), and a chosen file's folder is
-// kept for the next one.
+// out is reported as a missing file is (the subtitle dialog's too). The real
+// dialogs open in the folder where a file was last chosen (LastFolder), and a
+// chosen file's folder is kept for the next one.
 QStringList ChooseMediaFiles(QWidget *parent);
 QString ChooseMediaFile(QWidget *parent);
 QString ChooseSubtitleFile(QWidget *parent);

@@ -417,6 +417,11 @@ TEST_F(DragAndDrop, TheFileDialogsLeaveOutNamesWithLineBreaksOrNulAndSaySo) {
     EXPECT_TRUE(engine.calls.isEmpty());
     const QString told = "information: Файл " + broken + " не найден.";
     EXPECT_EQ(dialogs.shown, QStringList({told, told}));
+    // The subtitle dialog's answer alike.
+    const QString brokenSubtitle = TestDocuments() + "/new\nline.srt";
+    files.files = {brokenSubtitle};
+    EXPECT_EQ(ChooseSubtitleFile(Form1), QString());
+    EXPECT_EQ(dialogs.shown.last(), "information: Файл " + brokenSubtitle + " не найден.");
 }
 
 TEST(NaturalOrder, NumbersByTheirValueLettersWithoutCase) {
