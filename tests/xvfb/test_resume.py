@@ -472,9 +472,6 @@ class Resume(ResumeTest):
                 before = shape()
                 p = self.run_player()
                 self.play_first()
-                # Once the film plays the main window is surely shown: the
-                # player is on the bus a moment before it maps its window.
-                windows = {w.id for w in p.windows()}
                 if make is not folder:
                     self.assert_resumed_at(90, name + " (it is still read)")
                 else:
@@ -483,7 +480,10 @@ class Resume(ResumeTest):
                 p.main.key("Next")  # left
                 self.playing(self.song)
                 settle(0.5)
-                self.assertEqual({w.id for w in p.windows()}, windows, "no message box")
+                # A message box would be a window titled with the bare name.
+                # (Comparing the player's windows would count mpv's and the
+                # line over the video, which come and go with the media.)
+                self.assertIsNone(self.question(p), "no message box")
                 p.main.key("ctrl+q")  # the exit button's key
                 self.assertEqual(p.wait_exit(), 0)
                 self.assertEqual(shape(), before)
