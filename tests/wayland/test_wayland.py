@@ -269,9 +269,11 @@ class FullScreen(WaylandTest):
                 self.assertGreater(full.colourful(), self.framed.colourful(),
                                    "the picture fills the screen")
                 # The bars hide themselves after five seconds in full screen.
-                self.steady_shot("the bars hidden", unlike=full, least=5000)
+                hidden = self.steady_shot("the bars hidden", unlike=full, least=5000)
                 self.p.key(way_back)
-                back = self.steady_shot("framed again", unlike=full)
+                # Unlike what the screen showed last: on a loaded machine the
+                # way back can come after a first steady shot.
+                back = self.steady_shot("framed again", unlike=hidden)
                 back.keep(f"wayland-back-by-{way_back}")
                 # The title may move by a few pixels in the compositor's
                 # frame; a control that is not painted again is far larger.

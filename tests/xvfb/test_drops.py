@@ -226,9 +226,14 @@ class Drops(PlayerTest):
         self.assertTrue(busy(self.p.process.pid), "the drop was read before the question came")
         wait_until(lambda: not busy(self.p.process.pid), "the walk ends", timeout=120)
         answer_yes(box)
+        # On a loaded machine a starved walk can look idle for a moment: it
+        # goes on behind the answer, and the exit button's save below would
+        # hide the window and so cancel it. Seen idle twice in a row it is done.
+        wait_until(lambda: not busy(self.p.process.pid) and not busy(self.p.process.pid),
+                   "the walk ends", timeout=120)
         rows = self.saved_rows()
-        self.assertNotIn("first", rows, "the Yes kept what it was asked to clear")
         self.assertEqual(rows[-1:], [self.song], "the drop's rows are not there")
+        self.assertNotIn("first", rows, "the Yes kept what it was asked to clear")
 
     def test_a_drop_then_f12_during_a_long_command_is_added(self):
         # A link whose server keeps silent for 5 s holds the open; a folder is
