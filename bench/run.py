@@ -353,6 +353,44 @@ def tree_cpu_over(pid, seconds):
     return (tree_cpu_seconds(pid) - c0) / (time.monotonic() - t0)
 
 
+def tree_schedstat(pid):
+    """{(pid, tid): (nanoseconds on a processor, times run)} of every thread
+    of the process and its children, from /proc/PID/task/TID/schedstat: the
+    scheduler's own count in nanoseconds, where /proc/PID/stat counts whole
+    clock ticks (one tick in 10 s is already 0.1 %)."""
+    out = {}
+    for p in process_tree(pid):
+        try:
+            tids = os.listdir("/proc/%d/task" % p)
+        except OSError:
+            continue
+        for tid in tids:
+            try:
+                with open("/proc/%d/task/%s/schedstat" % (p, tid)) as f:
+                    on_cpu, _, slices = f.read().split()[:3]
+                out[(p, tid)] = (int(on_cpu), int(slices))
+            except (OSError, ValueError):
+                pass
+    return out
+
+
+def idle_cost(pid, seconds):
+    """(CPU in percent of one processor, wake-ups per second) of the process
+    and its children over the next `seconds`, from the scheduler's counts. A
+    wake-up is a time a thread was put on a processor. A thread that starts
+    meanwhile counts in full; one that ends meanwhile is left out, and so is
+    the time it ran before it ended."""
+    s0, t0 = tree_schedstat(pid), time.monotonic()
+    time.sleep(seconds)
+    s1, t1 = tree_schedstat(pid), time.monotonic()
+    ns = runs = 0
+    for task, (on_cpu, slices) in s1.items():
+        before = s0.get(task, (0, 0))
+        ns += on_cpu - before[0]
+        runs += slices - before[1]
+    return 100 * ns / 1e9 / (t1 - t0), runs / (t1 - t0)
+
+
 def mpv_ipc(sock_path, *command):
     s = socket.socket(socket.AF_UNIX)
     s.connect(sock_path)
@@ -387,19 +425,30 @@ class Figures:
         v = self.have(key)
         return (statistics.median(v), len(v)) if v else (math.nan, 0)
 
+    def spread(self, *keys):
+        """(min, median, max, count) of every value of the keys together."""
+        v = [x for k in keys for x in self.have(k)]
+        if not v:
+            return math.nan, math.nan, math.nan, 0
+        return min(v), statistics.median(v), max(v), len(v)
+
+    def ratios(self, key, base):
+        """The ratios run by run, where both figures are there."""
+        return [a / b for a, b in zip(self.values.get(key, []), self.values.get(base, []))
+                if a is not None and b is not None and b > 0]
+
     def ratio(self, key, base):
         """The median of the ratios run by run: both figures from the same
         run, taken minutes apart at most, so load that comes and goes on the
         machine falls on both."""
-        pairs = [a / b for a, b in zip(self.values.get(key, []), self.values.get(base, []))
-                 if a is not None and b is not None and b > 0]
+        pairs = self.ratios(key, base)
         return (statistics.median(pairs), len(pairs)) if pairs else (math.nan, 0)
 
 
-def run_e2e(build, short, runs, work, peers):
+def run_e2e(build, short, runs, start_runs, paused_s, work, peers):
     player = os.path.join(build, "velpa-player")
     probe = os.path.join(build, "bench", "velpa_xprobe")
-    play_s, rss_at_s, paused_s = (2, 2, 2) if short else (20, 10, 10)
+    play_s, rss_at_s = (2, 2) if short else (20, 10)
     # Absolute: the .m3u's entries are taken relative to its own folder.
     seconds = 8 if short else 32
     clip = os.path.abspath(os.path.join(build, "bench", "clip-1080p-%ds.mp4" % seconds))
@@ -427,6 +476,7 @@ def run_e2e(build, short, runs, work, peers):
     write_m3u(m3u, [clip] + lists["100k"][:clip_row] + lists["100k"][clip_row + 1:])
 
     f = Figures(runs)
+    starts = Figures(start_runs)
     width, height = PLAYER_WINDOW[0] - 4, PLAYER_WINDOW[1] - 70
 
     def player_start(x, run):
@@ -434,7 +484,7 @@ def run_e2e(build, short, runs, work, peers):
         p = Probe(probe, [player], base_env(x.display, homes["100k"]),
                   ready_title=PLAYER_READY_TITLE)
         try:
-            f.put(run, "player.start", p.ready_ms)
+            starts.put(run, "player.start", p.ready_ms)
         finally:
             p.quit()
 
@@ -443,9 +493,20 @@ def run_e2e(build, short, runs, work, peers):
         p = Probe(probe, [player], base_env(x.display, homes["100k-places"]),
                   ready_title=PLAYER_READY_TITLE)
         try:
-            f.put(run, "player.start_places", p.ready_ms)
+            starts.put(run, "player.start_places", p.ready_ms)
         finally:
             p.quit()
+
+    def mpv_start(key):
+        # mpv idle until its window shows, right after one of the player's.
+        def session(x, run):
+            p = peer_probe(x, PEERS[0], PEERS[0].idle())
+            try:
+                starts.put(run, key, p.ready_ms)
+            finally:
+                p.quit()
+        session.__name__ = "mpv_start"
+        return session
 
     def player_file(x, run):
         # "Open with": the clip on the command line, one entry in the
@@ -460,7 +521,9 @@ def run_e2e(build, short, runs, work, peers):
             f.put(run, "player.rss", tree_rss_mib(p.pid))
             p.click(*PLAY_BUTTON)
             time.sleep(1)
-            f.put(run, "player.paused_cpu", 100 * tree_cpu_over(p.pid, paused_s))
+            cpu, wakeups = idle_cost(p.pid, paused_s)
+            f.put(run, "player.paused_cpu", cpu)
+            f.put(run, "player.paused_wakeups", wakeups)
         finally:
             p.quit()
 
@@ -506,7 +569,9 @@ def run_e2e(build, short, runs, work, peers):
                     mpv_ipc(os.path.join(work, "mpv-%s.sock" % peer.key[4:]),
                             "set_property", "pause", True)
                     time.sleep(1)
-                    f.put(run, peer.key + ".paused_cpu", 100 * tree_cpu_over(p.pid, paused_s))
+                    cpu, wakeups = idle_cost(p.pid, paused_s)
+                    f.put(run, peer.key + ".paused_cpu", cpu)
+                    f.put(run, peer.key + ".paused_wakeups", wakeups)
             finally:
                 p.quit()
         return session
@@ -541,27 +606,44 @@ def run_e2e(build, short, runs, work, peers):
     chosen = PEERS if peers else PEERS[:1]
     available = [q for q in chosen if shutil.which(q.binary)]
     missing = [q for q in chosen if q not in available]
+    # The starts: player, mpv, player with places, mpv, round after round,
+    # so that load coming and going on the machine falls on each alike.
+    compared = PEERS[0] in available
+    start_sessions = [("player", player_start)]
+    if compared:
+        start_sessions.append((PEERS[0].key, mpv_start(PEERS[0].key + ".start")))
+    start_sessions.append(("player", player_start_places))
+    if compared:
+        start_sessions.append((PEERS[0].key, mpv_start(PEERS[0].key + ".start_2")))
     # One run: every program in turn, in the same order, so that each ratio
     # pairs figures taken within a minute or two of each other.
-    sessions = [("player", player_start), ("player", player_start_places), ("player", player_file),
-                ("player", player_memory)]
+    sessions = [("player", player_file), ("player", player_memory)]
     for q in available:
-        sessions += [(q.key, peer_idle(q)), (q.key, peer_file(q))]
+        if q is not PEERS[0]:
+            sessions.append((q.key, peer_idle(q)))
+        sessions.append((q.key, peer_file(q)))
     if peers:
         sessions.append(("player", player_playlist))
         sessions += [(q.key, peer_playlist(q)) for q in available]
+
+    def take(x, sessions, run):
+        for who, session in sessions:
+            f.sessions[who] += 1
+            try:
+                session(x, run)
+            except (RuntimeError, subprocess.TimeoutExpired, OSError, ValueError) as e:
+                # Counted and shown; the figures of that run are left out.
+                f.failed[who] += 1
+                print("  %s (%s) failed: %s" % (session.__name__, who, e), file=sys.stderr)
+
     with Xvfb() as x:
+        for run in range(start_runs):
+            print("start round %d of %d" % (run + 1, start_runs), file=sys.stderr)
+            take(x, start_sessions, run)
         for run in range(runs):
             print("end-to-end run %d of %d" % (run + 1, runs), file=sys.stderr)
-            for who, session in sessions:
-                f.sessions[who] += 1
-                try:
-                    session(x, run)
-                except (RuntimeError, subprocess.TimeoutExpired, OSError, ValueError) as e:
-                    # Counted and shown; the figures of that run are left out.
-                    f.failed[who] += 1
-                    print("  %s (%s) failed: %s" % (session.__name__, who, e), file=sys.stderr)
-    return f, available, missing
+            take(x, sessions, run)
+    return f, starts, available, missing
 
 
 # --- the table ---------------------------------------------------------------
@@ -569,6 +651,48 @@ def run_e2e(build, short, runs, work, peers):
 def from_runs(n, runs):
     """Says so when a figure comes from fewer runs than asked."""
     return "" if n >= runs else "%d of %d runs" % (n, runs)
+
+
+def spread_note(lo, hi, fmt="%.1f"):
+    return ("min " + fmt + ", max " + fmt) % (lo, hi)
+
+
+def start_rows(s, rounds):
+    """The alternated starts, each with its spread: (label, name, value,
+    unit, goal, note, (min, max)). A comparison whose figures spread wider
+    than the difference of their medians says that it shows no difference."""
+    rows = []
+    spreads = {}
+
+    def figure(label, name, *keys):
+        lo, med, hi, n = s.spread(*keys)
+        spreads[name] = (lo, med, hi)
+        note = spread_note(lo, hi) if n else ""
+        if n and n < rounds * len(keys):
+            note += "; %d of %d runs" % (n, rounds * len(keys))
+        rows.append((label, name, med, "ms", None, note, (lo, hi)))
+
+    def ratio(name, key, base, a, b, goal):
+        pairs = s.ratios(key, base)
+        value = statistics.median(pairs) if pairs else math.nan
+        note = spread_note(min(pairs), max(pairs), "%.3f") if pairs else ""
+        lo_a, med_a, hi_a = spreads[a]
+        lo_b, med_b, hi_b = spreads[b]
+        wider = max(hi_a - lo_a, hi_b - lo_b)
+        if wider > abs(med_a - med_b):
+            note += "; spread %.1f ms > difference %.1f ms: no difference shown" % (
+                wider, abs(med_a - med_b))
+        rows.append(("  ratio (median of rounds)", name, value, "", goal, note,
+                     (min(pairs), max(pairs)) if pairs else None))
+
+    figure("Start to window shown, 100k entries restored", "start_ms", "player.start")
+    figure("mpv --force-window=immediate --idle=yes", "mpv_start_ms",
+           "mpv_x11.start", "mpv_x11.start_2")
+    ratio("ratio_start", "player.start", "mpv_x11.start", "start_ms", "mpv_start_ms", "<= 1.0")
+    figure("The same, 1,000 places remembered", "start_places_ms", "player.start_places")
+    ratio("ratio_start_places", "player.start_places", "player.start",
+          "start_places_ms", "start_ms", "<= 1.05")
+    return rows
 
 
 def e2e_rows(f, runs):
@@ -584,11 +708,6 @@ def e2e_rows(f, runs):
         value, n = f.ratio(key, base)
         rows.append(("  ratio (median of runs)", name, value, "", goal, from_runs(n, runs)))
 
-    figure("Start to window shown, 100k entries restored", "start_ms", "player.start", "ms")
-    figure("mpv --force-window=immediate --idle=yes", "mpv_start_ms", "mpv_x11.start", "ms")
-    ratio("ratio_start", "player.start", "mpv_x11.start", "<= 1.0")
-    figure("The same, 1,000 places remembered", "start_places_ms", "player.start_places", "ms")
-    ratio("ratio_start_places", "player.start_places", "player.start", "<= 1.05")
     figure("Launch with the clip to first frame", "first_frame_ms", "player.file_frame", "ms")
     figure("mpv --vo=x11, the same", "mpv_first_frame_ms", "mpv_x11.file_frame", "ms")
     ratio("ratio_first_frame", "player.file_frame", "mpv_x11.file_frame", "<= 1.0")
@@ -598,8 +717,12 @@ def e2e_rows(f, runs):
     figure("Resident memory after 10 s of playback", "rss_mb", "player.rss", "MiB")
     figure("mpv --vo=x11", "mpv_rss_mb", "mpv_x11.rss", "MiB")
     ratio("ratio_rss", "player.rss", "mpv_x11.rss", "<= 1.0")
-    figure("CPU while paused", "paused_cpu_pct", "player.paused_cpu", "%", "<= 0.5")
+    figure("CPU while paused", "paused_cpu_pct", "player.paused_cpu", "%", "<= 0.15")
     figure("mpv while paused", "mpv_paused_cpu_pct", "mpv_x11.paused_cpu", "%")
+    ratio("ratio_paused_cpu", "player.paused_cpu", "mpv_x11.paused_cpu", "<= 1.5")
+    figure("Wake-ups per second while paused", "paused_wakeups_per_s",
+           "player.paused_wakeups", "/s")
+    figure("mpv, the same", "mpv_paused_wakeups_per_s", "mpv_x11.paused_wakeups", "/s")
     figure("Start to window shown, 1M entries restored", "start_1m_ms", "player.start_1m", "ms")
     figure("Start to settled, 1M entries", "settle_1m_ms", "player.settle_1m", "ms")
     extra = [a - b for a, b in zip(f.values["player.rss_1m"], f.values["player.rss_1"])
@@ -613,7 +736,7 @@ def e2e_rows(f, runs):
     return rows
 
 
-def peer_table(f, runs, available, absent):
+def peer_table(f, starts, runs, start_runs, available, absent):
     """One line per program: medians of its runs, and how many of its
     sessions failed. Also printed as "bench: peer_<program>_<figure>" lines."""
     columns = [("start", "idle start ms", "%.0f"), ("file_frame", "file to frame ms", "%.0f"),
@@ -626,7 +749,12 @@ def peer_table(f, runs, available, absent):
         cells = []
         for column, _, fmt in columns:
             value, n = f.median(key + "." + column)
-            text = "-" if n == 0 else fmt % value + ("" if n >= runs else " (%d/%d)" % (n, runs))
+            asked = runs
+            if column == "start" and key in ("player", PEERS[0].key):
+                # The alternated starts.
+                _, value, _, n = starts.spread(key + ".start", key + ".start_2")
+                asked = start_runs * (1 if key == "player" else 2)
+            text = "-" if n == 0 else fmt % value + ("" if n >= asked else " (%d/%d)" % (n, asked))
             cells.append("%20s" % text)
             if n:
                 lines_key = "peer_%s_%s" % (key, column)
@@ -645,11 +773,17 @@ def main():
     ap.add_argument("--build", required=True)
     ap.add_argument("--short", action="store_true")
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--start-runs", type=int, default=9,
+                    help="rounds of the alternated starts (player, mpv, player, mpv)")
+    ap.add_argument("--paused-seconds", type=float, default=60,
+                    help="how long CPU and wake-ups are counted while paused")
     ap.add_argument("--only", choices=("micro", "e2e"))
     ap.add_argument("--peers", action="store_true",
                     help="compare with every peer installed, not only mpv --vo=x11")
     a = ap.parse_args()
     runs = 1 if a.short else a.runs
+    start_runs = 1 if a.short else max(a.start_runs, 1)
+    paused_s = 2 if a.short else a.paused_seconds
     peer_rows = []
 
     rows = []  # (label, name, value, unit, goal)
@@ -698,10 +832,11 @@ def main():
         else:
             with tempfile.TemporaryDirectory(prefix="velpa-e2e-") as work:
                 os.chmod(work, 0o755)  # the clip's list, for a peer run as nobody
-                f, available, absent = run_e2e(a.build, a.short, runs, work,
-                                               a.peers and not a.short)
-            rows += e2e_rows(f, runs)
-            peer_rows = peer_table(f, runs, available, absent) if a.peers else []
+                f, starts, available, absent = run_e2e(a.build, a.short, runs, start_runs,
+                                                       paused_s, work, a.peers and not a.short)
+            rows += start_rows(starts, start_runs) + e2e_rows(f, runs)
+            peer_rows = (peer_table(f, starts, runs, start_runs, available, absent)
+                         if a.peers else [])
 
     if a.only is None:
         import stalls  # the main window's stalls (stalls.py)
@@ -721,8 +856,11 @@ def main():
         print(line)
     if peer_rows:
         print()
-    for _, name, value, *_ in rows:
+    for _, name, value, *rest in rows:
         print("bench: %s=%.3f" % (name, value))
+        if len(rest) > 3 and rest[3]:
+            print("bench: %s_min=%.3f" % (name, rest[3][0]))
+            print("bench: %s_max=%.3f" % (name, rest[3][1]))
     # A figure that no run produced means a benchmark no longer works.
     return 1 if any(math.isnan(r[2]) for r in rows) else 0
 
