@@ -192,7 +192,14 @@ void TrackBar::display(float max, float value) {
     m_syncing = false;
 }
 
+void TrackBar::sliderChange(SliderChange change) {
+    if (change == SliderValueChange && !m_drawnHandle.isNull() && handleRect() == m_drawnHandle)
+        return;
+    QSlider::sliderChange(change);
+}
+
 void TrackBar::paintEvent(QPaintEvent *event) {
+    m_drawnHandle = handleRect();
     QSlider::paintEvent(event);
     if (hasFocus())
         PaintFocusFrame(*this);

@@ -62,6 +62,10 @@ signals:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    // A new value whose thumb stands where it was last drawn asks for no
+    // painting: the groove's filled part ends at the thumb, so nothing drawn
+    // has changed.
+    void sliderChange(SliderChange change) override;
     void mousePressEvent(QMouseEvent *event) override;
     void wheelEvent(QWheelEvent *event) override;
 
@@ -76,5 +80,6 @@ private:
     float m_max = 1.0f;
     float m_value = 0.0f;
     bool m_syncing = false;
+    QRect m_drawnHandle;
     Speech m_speech;
 };

@@ -14,6 +14,7 @@
 #include "ui/Unit4.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QListView>
@@ -21,6 +22,9 @@
 #include <QShortcut>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <QThread>
+#include <QTimer>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -250,6 +254,175 @@ TEST_F(MainWindow, UpAndDownStepTheVolumeByWholePercents) {
         EXPECT_FLOAT_EQ(Form1->state().volume(), c.after) << c.bar << " " << c.key;
         EXPECT_FLOAT_EQ(engine.volume(), 1.0f - c.after);
     }
+}
+
+// What the application delivers while it runs: paint events per widget and
+// timer events per timer, from the moment it is made.
+class Deliveries : public QObject {
+public:
+    Deliveries() { qApp->installEventFilter(this); }
+    ~Deliveries() override { qApp->removeEventFilter(this); }
+    QStringList painted, timers;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override {
+        const QString name = watched->objectName().isEmpty()
+                                 ? QString::fromLatin1(watched->metaObject()->className())
+                                 : watched->objectName();
+        if (event->type() == QEvent::Paint)
+            painted << name;
+        else if (event->type() == QEvent::Timer)
+            timers << name;
+        return false;
+    }
+};
+
+// Whatever an update asked for is painted now: the window asks for its
+// picture a few milliseconds after the update.
+void PaintPending() {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 25) {
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+        QThread::msleep(1);
+    }
+}
+
+// The tick sets the bar, the clock, the Next button and the focus as ever;
+// where none of them changed it paints nothing: paused, stopped at the end
+// of the list, a stream that stands still while playing, a control reached
+// with Tab, and no entry at all.
+TEST_F(MainWindow, ATickThatChangesNothingPaintsNothing) {
+    files.file = TestDocuments() + "/Clip.mp4";
+    engine.media[files.file] = {600'000'000, {320, 240}, {}};
+    const struct {
+        const char *what;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"nothing loaded", [] {}},
+        {"paused",
+         [&] {
+             Form1->bOpen->click();
+             engine.advanceTo(123'400'000);
+             Form1->Timer1Timer();
+             Form1->bPause->click();
+             ASSERT_EQ(engine.state(), MediaState::Stopped);
+         }},
+        {"playing, the position standing still",
+         [&] {
+             Form1->bOpen->click();
+             engine.advanceTo(61'000'000);
+         }},
+        {"paused, the volume bar reached with Tab",
+         [&] {
+             Form1->bOpen->click();
+             Form1->bPause->click();
+             Form1->activateWindow();
+             Form1->VolumeBar->setFocus(Qt::TabFocusReason);
+         }},
+        {"stopped at the end of the list",
+         [&] {
+             Form1->bOpen->click();
+             engine.playToEnd();
+             Form1->Timer1Timer();
+             Form1->Timer2Timer();
+             ASSERT_EQ(Form1->cTime->text(), "00:00:00");
+         }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        c.arrange();
+        Form1->Timer1Timer();
+        PaintPending();
+        const QString clock = Form1->cTime->text();
+        const float value = Form1->state().bar.value();
+        QWidget *focus = QApplication::focusWidget();
+        Deliveries deliveries;
+        for (int tick = 0; tick < 10; ++tick) {
+            Form1->Timer1Timer();
+            PaintPending();
+        }
+        EXPECT_EQ(deliveries.painted, QStringList());
+        EXPECT_EQ(Form1->cTime->text(), clock);
+        EXPECT_EQ(Form1->state().bar.value(), value) << "the tick still sets the bar";
+        EXPECT_EQ(QApplication::focusWidget(), focus);
+    }
+
+    // A change is still shown: the next second on the clock.
+    Form1->bOpen->click();
+    engine.advanceTo(10'000'000);
+    Form1->Timer1Timer();
+    PaintPending();
+    Deliveries deliveries;
+    engine.advanceTo(20'000'000);
+    Form1->Timer1Timer();
+    PaintPending();
+    EXPECT_EQ(Form1->cTime->text(), "00:00:02");
+    EXPECT_TRUE(deliveries.painted.contains("cTime")) << deliveries.painted.join(' ').toStdString();
+}
+
+// While a long film plays, the bar's value changes at many ticks where its
+// thumb stays on the same pixel: the bar is painted when the thumb moves,
+// and then only.
+TEST_F(MainWindow, WhilePlayingTheBarIsPaintedWhenItsThumbMoves) {
+    constexpr MediaTime second = 10'000'000;
+    files.file = TestDocuments() + "/Film.mp4";
+    engine.media[files.file] = {10 * 3600 * second, {320, 240}, {}};
+    Form1->bOpen->click();
+    engine.advanceTo(1000 * second);
+    Form1->Timer1Timer();
+    PaintPending();
+    TrackBar *bar = Form1->TrackBar1;
+    int steps = 0, moves = 0;
+    for (int tick = 1; tick <= 41; ++tick) {
+        const QPoint thumb = ThumbCentre(bar);
+        const int step = bar->value();
+        Deliveries deliveries;
+        // Half a second a tick, and at the end an hour at once.
+        engine.advanceTo(tick <= 40 ? 1000 * second + tick * second / 2 : 5000 * second);
+        Form1->Timer1Timer();
+        PaintPending();
+        const bool moved = ThumbCentre(bar) != thumb;
+        steps += bar->value() != step;
+        moves += moved;
+        EXPECT_EQ(deliveries.painted.contains(bar->objectName()), moved) << "tick " << tick;
+        EXPECT_EQ(Form1->state().bar.value(), float(engine.currentTime()));
+    }
+    EXPECT_GT(steps, moves) << "some of the bar's steps leave the thumb where it is";
+    EXPECT_GE(moves, 1);
+}
+
+// Paused, the event loop wakes for the main window's own timers alone: the
+// 100 ms tick and the end check every 3 s (the bars' auto-hide only in full
+// screen). Nothing else is polled.
+TEST_F(MainWindow, PausedOnlyTheWindowsOwnTimersRun) {
+    files.file = TestDocuments() + "/Clip.mp4";
+    engine.media[files.file] = {600'000'000, {320, 240}, {}};
+    Form1->bOpen->click();
+    engine.advanceTo(50'000'000);
+    Form1->bPause->click();
+    ASSERT_EQ(engine.state(), MediaState::Stopped);
+    Form1->Timer1Timer(); // the focus back on the play button, the Next button set
+    PaintPending();
+
+    QEventLoop loop;
+    QTimer end;
+    end.setObjectName(QStringLiteral("end of the wait"));
+    end.setSingleShot(true);
+    QObject::connect(&end, &QTimer::timeout, &loop, &QEventLoop::quit);
+    Deliveries deliveries;
+    end.start(3300);
+    loop.exec();
+
+    QStringList others = deliveries.timers;
+    others.removeAll(QStringLiteral("Timer1"));
+    others.removeAll(QStringLiteral("Timer2"));
+    others.removeAll(end.objectName());
+    EXPECT_EQ(others, QStringList());
+    EXPECT_GE(deliveries.timers.count(QStringLiteral("Timer1")), 20);
+    EXPECT_EQ(deliveries.timers.count(QStringLiteral("Timer2")), 1);
+    EXPECT_EQ(deliveries.painted, QStringList());
 }
 
 } // namespace
