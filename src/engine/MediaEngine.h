@@ -2,6 +2,7 @@
 
 #include "engine/MediaTypes.h"
 
+#include <QImage>
 #include <QObject>
 #include <QString>
 
@@ -71,4 +72,22 @@ public:
     // outside are held at the nearer end; a non-finite one is ignored.
     virtual double speed() const { return 1.0; }
     virtual void setSpeed(double speed) { Q_UNUSED(speed); }
+
+    // --- Cover art and tags ---------------------------------------------
+    // Sound may bring a picture: one embedded in the file, or a cover file
+    // beside it (cover.jpg, folder.jpg). It shows in the video area but is
+    // never video: videoSize() stays 0 x 0 for it.
+    struct Tags {
+        QString title;
+        QString artist;
+        QString album;
+    };
+    // The loaded media's tags, each empty where there is none; nothing
+    // without media.
+    virtual Tags tags() const { return {}; }
+    // The cover as decoded, once the engine has it (coverArtChanged() tells);
+    // a null image without one, before it is decoded, and without media.
+    virtual QImage coverArt() const { return {}; }
+signals:
+    void coverArtChanged();
 };

@@ -7,6 +7,7 @@
 
 #include <QMetaObject>
 #include <QThread>
+#include <QTimer>
 #include <algorithm>
 #include <clocale>
 #include <cmath>
@@ -98,7 +99,11 @@ void MpvEngine::start() {
         // player sees the end as position == duration.
         {"keep-open", "yes"},
         {"idle", "yes"},
-        {"audio-display", "no"}, // cover art is not video
+        // Sound shows its picture: the one in the file first, else a cover
+        // file beside it (its name, cover.jpg, folder.jpg and the like).
+        // It is never taken for video (videoSize() stays 0 x 0).
+        {"audio-display", "embedded-first"},
+        {"cover-art-auto", "exact"},
         {"network-timeout", "10"},
         // A machine without a sound device plays silently instead of failing.
         {"audio-fallback-to-null", "yes"},
@@ -249,6 +254,10 @@ void MpvEngine::handleEvent(const mpv_event &event) {
                           m_audioTracks, m_subtitleTracks);
         return;
     case MPV_EVENT_COMMAND_REPLY:
+        if ((event.reply_userdata & ~kCoverSerialMask) == CoverTag(0)) {
+            coverArtAnswered(event);
+            return;
+        }
         if (event.reply_userdata == kSeekTag && --m_seeksPending == 0 && event.error < 0) {
             m_seekSettlesBy = {};
             sendHeldTracks(); // a failed seek restarts nothing
@@ -297,6 +306,10 @@ void MpvEngine::forgetMedia() {
     m_restarting = false;
     m_heldAudio = -1;
     m_heldSubtitle = -1;
+    m_hasCoverArt = false;
+    m_coverArt = QImage();
+    m_tags = {};
+    m_coverTries = 0;
 }
 
 void MpvEngine::request(std::uint64_t tag, std::initializer_list<const char *> args) {
@@ -397,4 +410,41 @@ void MpvEngine::setMuted(bool on) {
 
 VideoSize MpvEngine::videoSize() const {
     return m_hasMedia ? m_videoSize : VideoSize{};
+}
+
+// --- cover art ---------------------------------------------------------------
+
+// The picture is there once mpv has decoded it, a moment after the file
+// opened; until then mpv answers that there is nothing to take.
+constexpr int kCoverTriesAtMost = 40;
+constexpr std::chrono::milliseconds kCoverTryEvery{150};
+
+void MpvEngine::requestCoverArt() {
+    if (!m_mpv || !m_hasMedia || !m_hasCoverArt || !m_coverArt.isNull() ||
+        m_coverTries >= kCoverTriesAtMost)
+        return;
+    ++m_coverTries;
+    const char *args[] = {"screenshot-raw", "video", nullptr};
+    mpv_command_async(m_mpv, CoverTag(m_openSerial), args);
+}
+
+void MpvEngine::coverArtAnswered(const mpv_event &event) {
+    // An answer for media replaced since is passed over.
+    if ((event.reply_userdata & kCoverSerialMask) != (m_openSerial & kCoverSerialMask) ||
+        !m_hasMedia || !m_hasCoverArt)
+        return;
+    const auto *reply = static_cast<const mpv_event_command *>(event.data);
+    QImage picture;
+    if (event.error >= 0 && reply)
+        picture = ReadRawPicture(reply->result);
+    if (picture.isNull()) {
+        const std::uint64_t serial = m_openSerial;
+        QTimer::singleShot(kCoverTryEvery, this, [this, serial] {
+            if (serial == m_openSerial)
+                requestCoverArt();
+        });
+        return;
+    }
+    m_coverArt = picture;
+    emit coverArtChanged();
 }

@@ -125,6 +125,12 @@ public:
     double speed() const override { return m_speed; }
     void setSpeed(double speed) override;
 
+    // The tags read when the media opened.
+    Tags tags() const override { return m_hasMedia ? m_tags : Tags{}; }
+    // mpv's "screenshot-raw" of the cover once it is decoded (asked for
+    // again a few times a second until then, for a few seconds).
+    QImage coverArt() const override { return m_hasMedia ? m_coverArt : QImage(); }
+
     // mpv's own value of a property as text, read now (empty when mpv has
     // none): what plays, rather than the engine's copy. For checks.
     QString mpvPropertyText(const char *name);
@@ -230,6 +236,13 @@ private:
     void holdTracksUntilRestart();
     bool holdingTracks() const;
     void sendHeldTracks();
+    // The cover of the media loaded, and the requests for its picture.
+    bool m_hasCoverArt = false;
+    QImage m_coverArt;
+    Tags m_tags;
+    int m_coverTries = 0;
+    void requestCoverArt();
+    void coverArtAnswered(const mpv_event &event);
     // Sees every event while addSubtitleFile() waits for its answers.
     std::function<void(const mpv_event &)> m_eventWatch;
 };

@@ -23,6 +23,12 @@ constexpr std::uint64_t kSubAddTag = kReplyTag | 5;    // loading a subtitle fil
 constexpr std::uint64_t kTrackListTag = kReplyTag | 6; // reading the track list
 constexpr std::uint64_t kTextReadTag = kReplyTag | 7;  // mpvPropertyText()
 // The requests of one open() carry bit 61 (kOpenTag in MpvOpen.cpp).
+// The cover's picture asked of mpv: bit 60 and the serial of its open().
+constexpr std::uint64_t kCoverMark = std::uint64_t(1) << 60;
+constexpr std::uint64_t kCoverSerialMask = kCoverMark - 1;
+constexpr std::uint64_t CoverTag(std::uint64_t serial) {
+    return kReplyTag | kCoverMark | (serial & kCoverSerialMask);
+}
 
 // The text with its first letter in upper case, for mpv's error strings.
 QString Capitalized(QString text);
@@ -36,5 +42,16 @@ VideoSize TrackVideoSize(const mpv_node &track);
 // The audio and subtitle tracks of mpv's "track-list"; nothing for anything
 // that is not a list.
 void ReadTrackList(const mpv_node &list, MediaTracks &audio, MediaTracks &subtitles);
+// Whether a track of mpv's is a picture that comes with sound (embedded,
+// or a cover file beside it), not video.
+bool IsCoverArt(const mpv_node &track);
+// Title, artist and album of mpv's "metadata", whatever the case of their
+// keys; each cut to a line of at most kTagLength characters.
+constexpr qsizetype kTagLength = 500;
+MediaEngine::Tags ReadTags(const mpv_node &metadata);
+// The picture of a "screenshot-raw" answer as an image of its own, or a null
+// image for anything else (or a picture of more than kCoverPixels pixels).
+constexpr qint64 kCoverPixels = qint64(8192) * 8192;
+QImage ReadRawPicture(const mpv_node &picture);
 
 } // namespace MpvEngineInternal

@@ -136,7 +136,8 @@ enum OpenRequest : std::uint64_t {
     ReadHeight,
     ReadSeekable,
     ReadFileSize,
-    ReadTracks
+    ReadTracks,
+    ReadMetadata
 };
 constexpr std::uint64_t kOpenTag = std::uint64_t(1) << 61;
 constexpr std::uint64_t kOpenRequestMask = 0xff;
@@ -172,6 +173,8 @@ struct MpvEngine::OpenWait {
     bool seekable = false;
     bool hasFileSize = false;
     VideoSize trackSize;
+    bool coverArt = false;
+    MediaEngine::Tags tags;
     MediaTracks audio;
     MediaTracks subtitles;
     double width = 0;
@@ -237,8 +240,15 @@ void MpvEngine::handleOpenEvent(const mpv_event &event, OpenWait &wait) {
             wait.hasFileSize = Answered(event, MPV_FORMAT_INT64);
             return;
         case ReadTrack:
+            if (Answered(event, MPV_FORMAT_NODE)) {
+                const auto &track = *static_cast<const mpv_node *>(property->data);
+                wait.trackSize = TrackVideoSize(track);
+                wait.coverArt = IsCoverArt(track);
+            }
+            return;
+        case ReadMetadata:
             if (Answered(event, MPV_FORMAT_NODE))
-                wait.trackSize = TrackVideoSize(*static_cast<const mpv_node *>(property->data));
+                wait.tags = ReadTags(*static_cast<const mpv_node *>(property->data));
             return;
         case ReadTracks:
             if (Answered(event, MPV_FORMAT_NODE))
@@ -391,7 +401,8 @@ void MpvEngine::loadAndWait(const QString &fileName) {
                           {ReadTrack, "current-tracks/video", MPV_FORMAT_NODE},
                           {ReadSeekable, "seekable", MPV_FORMAT_FLAG},
                           {ReadFileSize, "file-size", MPV_FORMAT_INT64},
-                          {ReadTracks, "track-list", MPV_FORMAT_NODE}};
+                          {ReadTracks, "track-list", MPV_FORMAT_NODE},
+                          {ReadMetadata, "metadata", MPV_FORMAT_NODE}};
     for (const Read &read : reads) {
         if (mpv_get_property_async(m_mpv, OpenTag(wait.serial, read.request), read.name,
                                    read.format) >= 0)
@@ -411,8 +422,15 @@ void MpvEngine::loadAndWait(const QString &fileName) {
     // grows as the stream comes in.
     m_lengthUnknown = !wait.hasDuration || (!wait.seekable && !wait.hasFileSize);
     m_duration = m_lengthUnknown ? 0 : wait.duration;
-    m_videoSize = wait.trackSize.hasVideo() ? wait.trackSize : VideoSize{wait.width, wait.height};
+    // A cover is shown, but the media are sound: mpv's "width" and "height"
+    // would be the picture's.
+    m_videoSize = wait.coverArt               ? VideoSize{}
+                  : wait.trackSize.hasVideo() ? wait.trackSize
+                                              : VideoSize{wait.width, wait.height};
+    m_hasCoverArt = wait.coverArt;
+    m_tags = wait.tags;
     m_audioTracks = wait.audio;
     m_subtitleTracks = wait.subtitles;
     observeProperties();
+    requestCoverArt();
 }

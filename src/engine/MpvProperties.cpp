@@ -62,6 +62,78 @@ VideoSize TrackVideoSize(const mpv_node &track) {
     return {width, height};
 }
 
+bool IsCoverArt(const mpv_node &track) {
+    return track.format == MPV_FORMAT_NODE_MAP && NodeFlag(MapValue(track, "albumart"));
+}
+
+namespace {
+
+// A tag as one line: control characters (a line break too) become blanks.
+QString TagLine(const mpv_node &value) {
+    QString text = NodeText(&value).left(kTagLength);
+    for (QChar &c : text) {
+        if (c.category() == QChar::Other_Control || c == QChar::LineSeparator ||
+            c == QChar::ParagraphSeparator)
+            c = QLatin1Char(' ');
+    }
+    return text.simplified();
+}
+
+} // namespace
+
+MediaEngine::Tags ReadTags(const mpv_node &metadata) {
+    MediaEngine::Tags tags;
+    if (metadata.format != MPV_FORMAT_NODE_MAP || !metadata.u.list)
+        return tags;
+    const struct {
+        const char *key;
+        QString MediaEngine::Tags::*field;
+    } fields[] = {{"title", &MediaEngine::Tags::title},
+                  {"artist", &MediaEngine::Tags::artist},
+                  {"album", &MediaEngine::Tags::album}};
+    for (int i = 0; i < metadata.u.list->num; ++i) {
+        const char *key = metadata.u.list->keys[i];
+        for (const auto &field : fields) {
+            QString &target = tags.*field.field;
+            if (key && target.isEmpty() && qstricmp(key, field.key) == 0)
+                target = TagLine(metadata.u.list->values[i]);
+        }
+    }
+    return tags;
+}
+
+QImage ReadRawPicture(const mpv_node &picture) {
+    const double width = NodeNumber(MapValue(picture, "w"));
+    const double height = NodeNumber(MapValue(picture, "h"));
+    const double stride = NodeNumber(MapValue(picture, "stride"));
+    const mpv_node *data = MapValue(picture, "data");
+    if (NodeText(MapValue(picture, "format")) != QLatin1String("bgr0") || !data ||
+        data->format != MPV_FORMAT_BYTE_ARRAY || !data->u.ba || !data->u.ba->data)
+        return {};
+    if (!(width >= 1 && height >= 1 && width * height <= double(kCoverPixels) &&
+          stride >= width * 4 && stride <= width * 4 + 4096))
+        return {};
+    if (double(data->u.ba->size) < stride * height)
+        return {};
+    // bgr0 is QImage's RGB32 byte for byte on a little-endian machine; the
+    // bytes are mpv's, so the image gets a copy of its own.
+    QImage image(int(width), int(height), QImage::Format_RGB32);
+    if (image.isNull())
+        return {};
+    const auto *bytes = static_cast<const uchar *>(data->u.ba->data);
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *line = bytes + qsizetype(stride) * y;
+        if constexpr (Q_BYTE_ORDER == Q_LITTLE_ENDIAN) {
+            std::memcpy(image.scanLine(y), line, size_t(width) * 4);
+        } else {
+            auto *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+            for (int x = 0; x < image.width(); ++x)
+                out[x] = qRgb(line[4 * x + 2], line[4 * x + 1], line[4 * x]);
+        }
+    }
+    return image;
+}
+
 void ReadTrackList(const mpv_node &list, MediaTracks &audio, MediaTracks &subtitles) {
     audio.clear();
     subtitles.clear();
