@@ -36,8 +36,11 @@ Mpris::Mpris(FrontEnd &front, QObject *parent) : QObject(parent), m_front(front)
     PlayerState &state = this->state();
     connect(&state, &PlayerState::mainCaptionChanged, this, [this] {
         ++m_track;
+        updateCover();
         refresh();
     });
+    connect(&player().engine(), &MediaEngine::coverArtChanged, this, &Mpris::updateCover);
+    connect(&m_cover, &CoverFile::changed, this, &Mpris::refresh);
     connect(&state, &PlayerState::pauseButtonChanged, this, &Mpris::refresh);
     connect(&state, &PlayerState::nextEnabledChanged, this, &Mpris::refresh);
     connect(&state, &PlayerState::volumeChanged, this, &Mpris::refresh);
@@ -222,6 +225,19 @@ QVariantMap Mpris::metadata() const {
         {QStringLiteral("mpris:trackid"), QVariant::fromValue(QDBusObjectPath(trackId()))},
         {QStringLiteral("xesam:title"), state.captionSubject()},
     };
+    // Sound is named by its tags where it has them; a film by its file.
+    const MediaEngine &engine = player().engine();
+    if (engine.hasMedia() && !engine.videoSize().hasVideo()) {
+        const MediaEngine::Tags tags = engine.tags();
+        if (!tags.title.isEmpty())
+            map.insert(QStringLiteral("xesam:title"), tags.title);
+        if (!tags.artist.isEmpty())
+            map.insert(QStringLiteral("xesam:artist"), QStringList{tags.artist});
+        if (!tags.album.isEmpty())
+            map.insert(QStringLiteral("xesam:album"), tags.album);
+        if (!m_cover.url().isEmpty())
+            map.insert(QStringLiteral("mpris:artUrl"), m_cover.url());
+    }
     // The position bar's range is the duration in 100 ns units.
     const auto length = qlonglong(state.bar.max()) / 10;
     if (length > 0)
@@ -336,6 +352,20 @@ void Mpris::setShuffle(bool on) {
     if (blocked())
         return;
     RunHandler([&] { state().setShuffle(on); });
+}
+
+void Mpris::updateCover() {
+    // Off the bus nobody asks for it.
+    if (m_service.isEmpty())
+        return;
+    const MediaEngine &engine = player().engine();
+    const QImage picture =
+        engine.hasMedia() && !engine.videoSize().hasVideo() ? engine.coverArt() : QImage();
+    const qint64 key = picture.isNull() ? 0 : picture.cacheKey();
+    if (key == m_coverKey)
+        return;
+    m_coverKey = key;
+    m_cover.show(picture);
 }
 
 void Mpris::refresh() {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/CoverFile.h"
+
 #include <QDBusConnection>
 #include <QObject>
 #include <QString>
@@ -94,6 +96,8 @@ private:
     void moveBar(double position); // media time units
     // Tells the bus which properties changed since it was last told.
     void refresh();
+    // Sound whose picture the engine has: its copy for the art URL.
+    void updateCover();
 
     FrontEnd &m_front;
     QDBusConnection m_bus{QString()};
@@ -107,4 +111,6 @@ private:
     bool m_sentCanSeek = false;
     QString m_sentLoopStatus;
     bool m_sentShuffle = false;
+    CoverFile m_cover;
+    qint64 m_coverKey = 0; // the picture copied (QImage::cacheKey), 0 for none
 };

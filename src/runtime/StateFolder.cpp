@@ -42,6 +42,17 @@ QString Path() {
     return QDir::cleanPath(base + QLatin1Char('/') + kFolderName);
 }
 
+QString CachePath() {
+#ifdef Q_OS_WIN
+    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
+#else
+    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (base.isEmpty() || !QDir::isAbsolutePath(base))
+        base = QDir::homePath() + QStringLiteral("/.cache");
+#endif
+    return QDir::cleanPath(base + QLatin1Char('/') + kFolderName);
+}
+
 Folder::Folder(const QString &path, bool create) {
     const QString clean = QDir::cleanPath(path);
     const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
@@ -104,6 +115,14 @@ bool Folder::write(const QString &name, const QByteArray &bytes) const {
     if (status(name, st) && S_ISREG(st.st_mode) && !(st.st_mode & S_IWUSR))
         return false;
     return WriteFileAtomicallyAt(m_fd, plain->constData(), bytes, 0600) == 0;
+}
+
+bool Folder::remove(const QString &name) const {
+    const std::optional<QByteArray> plain = PlainName(name);
+    struct stat st {};
+    if (!plain || !status(name, st) || !S_ISREG(st.st_mode))
+        return false;
+    return ::unlinkat(m_fd, plain->constData(), 0) == 0;
 }
 
 Lock::Lock(const Folder &folder, const QString &name, std::chrono::milliseconds wait) {

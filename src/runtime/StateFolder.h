@@ -13,6 +13,11 @@ namespace StateFolder {
 // ~/.local/state/velpa-player); on Windows the local application data
 // folder's velpa-player. Nothing is created here.
 QString Path();
+// The player's folder for copies it can make again:
+// $XDG_CACHE_HOME/velpa-player (an absolute $XDG_CACHE_HOME only, else
+// ~/.cache/velpa-player); on Windows the local cache folder's velpa-player.
+// Used through Folder, as Path() is.
+QString CachePath();
 
 // The folder opened once and then used through its descriptor: every file
 // in it is read and replaced relative to the folder that was checked, and
@@ -43,6 +48,9 @@ public:
     // folder or anything else that is not a regular file stays as it is,
     // and the answer is false.
     bool write(const QString &name, const QByteArray &bytes) const;
+    // Removes a regular file (only: a link or anything else stays); false
+    // when there was none.
+    bool remove(const QString &name) const;
 
 private:
     int m_fd = -1;

@@ -18,8 +18,13 @@
 #include <QDBusConnectionInterface>
 #include <QDBusObjectPath>
 #include <QDialog>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QImage>
 #include <QTimer>
+#include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
 #include <limits>
@@ -266,6 +271,114 @@ TEST_F(MprisBus, MetadataNamesWhatTheCaptionNames) {
     ASSERT_TRUE(Eventually([&] { return engine().fileName() == "http://h/live.mp3"; }));
     EXPECT_EQ(state().mainCaption(), "Велпа.Плеер: http://h/live.mp3 (0x0px)");
     EXPECT_EQ(bus.metadata().value("xesam:title").toString(), "http://h/live.mp3");
+}
+
+// --- sound's tags and picture ---------------------------------------------
+
+QImage Filled(QSize size, QColor colour) {
+    QImage image(size, QImage::Format_RGB32);
+    image.fill(colour);
+    return image;
+}
+
+QString CoverFolder() {
+    return TestHome() + "/.cache/velpa-player";
+}
+
+QStringList CoverFiles() {
+    return QDir(CoverFolder()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::System);
+}
+
+TEST_F(MprisBus, SoundIsNamedByItsTagsAndAFilmByItsFile) {
+    engine().tagsOf[songs[0]] = {"Заголовок", "Исполнитель", "Альбом"};
+    engine().tagsOf[songs[1]] = {"", "Only the singer", ""};
+    engine().media[songs[2]] = {20'000'000, VideoSize{320, 240}, {}, false};
+    engine().tagsOf[songs[2]] = {"A film's own title", "Director", "Series"};
+
+    perform("bPause");
+    const QVariantMap first = bus.metadata();
+    EXPECT_EQ(first.value("xesam:title").toString(), "Заголовок");
+    EXPECT_EQ(first.value("xesam:artist").toStringList(), QStringList{"Исполнитель"});
+    EXPECT_EQ(first.value("xesam:album").toString(), "Альбом");
+
+    perform("bNext");
+    const QVariantMap second = bus.metadata();
+    EXPECT_EQ(second.value("xesam:title").toString(), "Second") << "no title tag: the file name";
+    EXPECT_EQ(second.value("xesam:artist").toStringList(), QStringList{"Only the singer"});
+    EXPECT_FALSE(second.contains("xesam:album"));
+
+    perform("bNext");
+    const QVariantMap third = bus.metadata();
+    EXPECT_EQ(third.value("xesam:title").toString(), "Third");
+    EXPECT_FALSE(third.contains("xesam:artist"));
+    EXPECT_FALSE(third.contains("xesam:album"));
+}
+
+TEST_F(MprisBus, TheCoverIsOneFileOfTheUsersReplacedPerTrackAndGoneAtExit) {
+    // Larger than a copy is kept, and there from the start.
+    engine().coverOf[songs[0]] = Filled({3000, 1500}, Qt::red);
+    engine().media[songs[2]] = {20'000'000, VideoSize{320, 240}, {}, false};
+    engine().coverOf[songs[2]] = Filled({64, 64}, Qt::blue);
+    ChangeRecorder changes(bus.connection());
+
+    perform("bPause");
+    QString firstUrl;
+    ASSERT_TRUE(Eventually([&] {
+        firstUrl = bus.metadata().value("mpris:artUrl").toString();
+        return !firstUrl.isEmpty();
+    }));
+    ASSERT_TRUE(changes.waitFor("Metadata"));
+    EXPECT_EQ(qdbus_cast<QVariantMap>(changes.last("Metadata")).value("mpris:artUrl").toString(),
+              firstUrl);
+    const QString first = QUrl(firstUrl).toLocalFile();
+    EXPECT_EQ(QFileInfo(first).absolutePath(), CoverFolder());
+    EXPECT_EQ(CoverFiles(), QStringList{QFileInfo(first).fileName()});
+    EXPECT_EQ(QFileInfo(first).permissions() & 0x7777,
+              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser);
+    const QImage copy(first);
+    EXPECT_EQ(copy.size(), QSize(1024, 512));
+    EXPECT_EQ(copy.pixelColor(512, 256), QColor(Qt::red));
+
+    // The next sound's picture is decoded a moment after it started.
+    perform("bNext");
+    EXPECT_FALSE(bus.metadata().contains("mpris:artUrl"));
+    engine().showCover(Filled({80, 60}, Qt::green));
+    QString secondUrl;
+    ASSERT_TRUE(Eventually([&] {
+        secondUrl = bus.metadata().value("mpris:artUrl").toString();
+        return !secondUrl.isEmpty();
+    }));
+    EXPECT_NE(secondUrl, firstUrl) << "a new picture, a new name";
+    EXPECT_EQ(CoverFiles(), QStringList{QFileInfo(QUrl(secondUrl).toLocalFile()).fileName()});
+    EXPECT_EQ(QImage(QUrl(secondUrl).toLocalFile()).size(), QSize(80, 60));
+
+    // A film's picture is no cover.
+    perform("bNext");
+    ASSERT_TRUE(Eventually([&] { return CoverFiles().isEmpty(); }));
+    EXPECT_FALSE(bus.metadata().contains("mpris:artUrl"));
+
+    perform("bPrevious");
+    engine().showCover(Filled({16, 16}, Qt::yellow));
+    ASSERT_TRUE(Eventually([&] { return bus.metadata().contains("mpris:artUrl"); }));
+    ASSERT_EQ(CoverFiles().size(), 1);
+    mpris.reset();
+    EXPECT_EQ(CoverFiles(), QStringList{}) << "removed at exit";
+}
+
+TEST_F(MprisBus, ACacheFolderThatIsALinkGetsNoCover) {
+    const QString elsewhere = TestHome() + "/elsewhere";
+    ASSERT_TRUE(QDir().mkpath(elsewhere));
+    ASSERT_TRUE(QDir().mkpath(TestHome() + "/.cache"));
+    ASSERT_TRUE(QFile::link(elsewhere, CoverFolder()));
+    engine().coverOf[songs[0]] = Filled({32, 32}, Qt::red);
+
+    perform("bPause");
+    QElapsedTimer waited;
+    waited.start();
+    while (!waited.hasExpired(1000))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(bus.metadata().contains("mpris:artUrl"));
+    EXPECT_EQ(QDir(elsewhere).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList{});
 }
 
 TEST_F(MprisBus, VolumeIsTheVolumeBarTurnedRound) {

@@ -28,6 +28,9 @@ public:
     QMap<QString, Tracks> tracks;
     Media defaultMedia;
     QMap<QString, Media> media;
+    // A name's tags and picture (there at once; showCover() brings one later).
+    QMap<QString, Tags> tagsOf;
+    QMap<QString, QImage> coverOf;
     QStringList calls;
 
     void open(const QString &name) override {
@@ -40,6 +43,8 @@ public:
         m_media = m;
         m_loaded = true;
         m_tracks = tracks.value(name);
+        m_tags = tagsOf.value(name);
+        m_cover = coverOf.value(name);
         m_audioId = m_tracks.audio.isEmpty() ? 0 : m_tracks.audio.first().id;
         for (const MediaTrack &t : m_tracks.subtitles)
             if (t.selected)
@@ -82,6 +87,8 @@ public:
         m_muted = on;
     }
     VideoSize videoSize() const override { return m_loaded ? m_media.size : VideoSize{}; }
+    Tags tags() const override { return m_loaded ? m_tags : Tags{}; }
+    QImage coverArt() const override { return m_loaded ? m_cover : QImage(); }
 
     MediaTracks audioTracks() const override { return marked(m_tracks.audio, m_audioId); }
     MediaTracks subtitleTracks() const override { return marked(m_tracks.subtitles, m_subtitleId); }
@@ -119,6 +126,13 @@ public:
             m_position = std::max<MediaTime>(position, 0);
         else if (m_loaded)
             m_position = std::clamp<MediaTime>(position, 0, m_media.duration);
+    }
+    // Test control: the loaded media's picture is decoded now.
+    void showCover(const QImage &picture) {
+        if (m_loaded) {
+            m_cover = picture;
+            emit coverArtChanged();
+        }
     }
     void playToEnd() {
         if (m_loaded) {
@@ -158,4 +172,6 @@ private:
     QString m_name;
     Media m_media;
     Tracks m_tracks;
+    Tags m_tags;
+    QImage m_cover;
 };

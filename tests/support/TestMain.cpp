@@ -16,6 +16,7 @@ class PrivateHome : public ::testing::EmptyTestEventListener {
         qunsetenv("XDG_CONFIG_HOME");
         qunsetenv("XDG_DOCUMENTS_DIR");
         qunsetenv("XDG_STATE_HOME");
+        qunsetenv("XDG_CACHE_HOME");
     }
     void OnTestEnd(const ::testing::TestInfo &) override { m_dir.reset(); }
 };
