@@ -251,6 +251,23 @@ class StartAndPlay(WaylandTest):
         p.quit()
 
 
+class Covers(WaylandTest):
+    def test_a_sound_files_picture_fills_the_video_area(self):
+        p = self.start([media("covers/song.mp3")])
+
+        def magenta(shot):
+            out = subprocess.run(["convert", shot.path, "-alpha", "off", "-fuzz", "8%", "-fill",
+                                  "black", "+opaque", "#ff00ff", "-fill", "white", "-opaque",
+                                  "#ff00ff", "-format", "%[fx:round(mean*w*h)]", "info:"],
+                                 capture_output=True, text=True, check=True).stdout
+            return int(out.strip() or 0)
+        shown = wait_until(lambda: (lambda s: s if magenta(s) > 20000 else None)(self.shot()),
+                           "the song's picture is on the screen")
+        shown.keep("wayland-cover")
+        self.assertTrue(p.running())
+        p.quit()
+
+
 class FullScreen(WaylandTest):
     def setUp(self):
         super().setUp()
