@@ -38,7 +38,15 @@ IdleInhibitor::IdleInhibitor(PlayerState &state, const MediaEngine &engine,
 }
 
 IdleInhibitor::~IdleInhibitor() {
+    finish(std::chrono::milliseconds(kFinalReleaseTimeoutMs));
+}
+
+void IdleInhibitor::finish(std::chrono::milliseconds limit) {
+    if (m_finished)
+        return;
+    m_finished = true;
     m_wanted = false;
+    const auto deadline = std::chrono::steady_clock::now() + limit;
     if (m_pending) {
         // Its answer may grant what has to be released now.
         QDBusPendingCallWatcher *pending = m_pending;
@@ -46,8 +54,15 @@ IdleInhibitor::~IdleInhibitor() {
         pending->waitForFinished();
         answered(pending);
     }
-    if (m_held != Held::Nothing)
-        release(true);
+    if (m_held != Held::Nothing) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+            deadline - std::chrono::steady_clock::now());
+        // No time left: the release is still sent, without waiting.
+        if (left.count() > 0)
+            release(true, int(left.count()));
+        else
+            release(false);
+    }
 }
 
 bool IdleInhibitor::videoPlaying() const {
@@ -56,6 +71,8 @@ bool IdleInhibitor::videoPlaying() const {
 }
 
 void IdleInhibitor::update() {
+    if (m_finished)
+        return;
     // Inside a command that keeps its windows alive the engine may be half
     // opened: it is looked at once the command is over.
     if (Responsive::Running()) {
@@ -139,7 +156,7 @@ void IdleInhibitor::answered(QDBusPendingCallWatcher *watcher) {
     }
 }
 
-void IdleInhibitor::release(bool wait) {
+void IdleInhibitor::release(bool wait, int timeoutMs) {
     QDBusMessage call;
     if (m_held == Held::Portal) {
         call = QDBusMessage::createMethodCall(kPortalService, m_request.path(),
@@ -153,7 +170,7 @@ void IdleInhibitor::release(bool wait) {
     m_request = {};
     m_cookie = 0;
     if (wait)
-        m_bus.call(call, QDBus::Block, kFinalReleaseTimeoutMs);
+        m_bus.call(call, QDBus::Block, timeoutMs);
     else
         m_bus.send(call);
 }

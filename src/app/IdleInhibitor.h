@@ -4,6 +4,7 @@
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
+#include <chrono>
 
 class MediaEngine;
 class PlayerState;
@@ -56,6 +57,11 @@ public:
     // difference.
     void update();
 
+    // The program's end: lets go of what is held, waiting at most `limit`
+    // for the bus (an answer still awaited included), and asks for nothing
+    // from then on.
+    void finish(std::chrono::milliseconds limit);
+
 private:
     enum class Held { Nothing, Portal, ScreenSaver };
 
@@ -64,7 +70,7 @@ private:
     void settle();
     void ask(Held by);
     void answered(QDBusPendingCallWatcher *watcher);
-    void release(bool wait);
+    void release(bool wait, int timeoutMs = -1);
 
     const MediaEngine &m_engine;
     QDBusConnection m_bus;
@@ -82,4 +88,5 @@ private:
     // Neither service answered: asked again only once the video has stopped
     // and plays anew.
     bool m_gaveUp = false;
+    bool m_finished = false; // the program is ending
 };

@@ -405,11 +405,13 @@ void TForm1::closeEvent(QCloseEvent *event) {
         Responsive::CloseWhenIdle([this] { close(); });
         return;
     }
+    const auto started = std::chrono::steady_clock::now();
     if (!RunHandler([this] { FormClose(); })) {
         event->ignore();
         return;
     }
     event->accept();
+    emit quitting(started);
     // Closing the main window ends the program, whatever else is open. The
     // other windows go with it without their close handlers: quit() would
     // ask each of them to close first, run the playlist window's saving, and

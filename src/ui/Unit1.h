@@ -7,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QPointer>
 #include <QWidget>
+#include <chrono>
 #include <exception>
 #include <utility>
 
@@ -119,6 +120,11 @@ public:
     MainMouse *mouse;
     VideoArea *videoArea;
     MainDrops *drops;
+
+signals:
+    // The close was accepted and what it keeps is written: the program ends
+    // now. `started` is when the close began.
+    void quitting(std::chrono::steady_clock::time_point started);
 
 protected:
     void showEvent(QShowEvent *event) override;
