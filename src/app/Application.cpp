@@ -10,7 +10,10 @@
 #include "playback/OpenWith.h"
 #include "playback/Player.h"
 #include "playback/PlayerState.h"
+#include "playlist/Playable.h"
+#include "runtime/QuitDeadline.h"
 #include "runtime/Responsive.h"
+#include "runtime/StartTrace.h"
 #include "ui/Theme.h"
 #include "ui/Unit1.h"
 #include "ui/Unit2.h"
@@ -22,6 +25,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QTranslator>
+#include <chrono>
 #include <clocale>
 
 namespace {
@@ -33,8 +37,11 @@ ResumeFile *g_places = nullptr;
 
 void CreateForms(MediaEngine *engine) {
     g_state = new PlayerState;
-    if (!engine)
-        engine = g_ownEngine = new MpvEngine;
+    if (!engine) {
+        if (!g_ownEngine)
+            g_ownEngine = new MpvEngine;
+        engine = g_ownEngine;
+    }
     g_player = new Player(*g_state, *engine);
     // Where entries were left: read when an entry starts or is left, not at start-up.
     g_places = new ResumeFile;
@@ -98,6 +105,21 @@ void PlayArgumentsOnceStarted(const QStringList &arguments, const QString &worki
         Qt::QueuedConnection);
 }
 
+void StartEngineEarly(const QStringList &arguments, const QString &workingDir) {
+    const QString entry = OpenWithEntry(arguments, workingDir);
+    // A missing file plays nothing: the start stays that of an idle run.
+    if (entry.isEmpty() || !IsPlayable(entry) || g_ownEngine)
+        return;
+    g_ownEngine = new MpvEngine;
+    // The view CreateForms() gives it, and what that view will ask of mpv.
+    if (MpvWindowView::isSupported()) {
+        const MpvWindowView::VideoChoice choice = MpvWindowView::videoChoice();
+        g_ownEngine->startEarly({choice.outputs, choice.hwdec});
+    } else {
+        g_ownEngine->startEarly({"libmpv", "auto-safe"});
+    }
+}
+
 bool InstallToolkitTexts(QTranslator &translator) {
     // qtbase only: the other catalogues are of modules the player does not use.
     if (!translator.load(QStringLiteral("qtbase_ru"),
@@ -107,7 +129,15 @@ bool InstallToolkitTexts(QTranslator &translator) {
 }
 
 int RunPlayer(int argc, char **argv) {
+    TraceStart("main routine");
     QApplication app(argc, argv);
+    // The media engine parses numbers the C way, whatever the user's locale
+    // (libmpv refuses to start otherwise; the setting is the process's).
+    std::setlocale(LC_NUMERIC, "C");
+    TraceStart("Qt ready");
+    // Started with something to play: libmpv loads and mpv's core starts
+    // while the windows are built.
+    StartEngineEarly(app.arguments().mid(1), QDir::currentPath());
     QTranslator toolkitTexts;
     InstallToolkitTexts(toolkitTexts);
     QApplication::setApplicationName(QStringLiteral("Velpa Player"));
@@ -117,16 +147,16 @@ int RunPlayer(int argc, char **argv) {
     QApplication::setQuitOnLastWindowClosed(false);
     // Lets the desktop match the windows to the installed desktop entry.
     QGuiApplication::setDesktopFileName(kDesktopEntryName);
-    // The media engine parses numbers the C way, whatever the user's locale.
-    std::setlocale(LC_NUMERIC, "C");
     ApplyDarkTheme(app);
     RepaintFramesOnFocusChange();
 
     CreateForms();
+    TraceStart("windows created");
     if (!ShowMainForm()) {
         DestroyForms();
         return 1;
     }
+    TraceStart("main window shown");
     {
         // Media keys and the desktop's media controls; without a session bus
         // the player simply goes without them.
@@ -134,6 +164,16 @@ int RunPlayer(int argc, char **argv) {
         mpris.publish(QDBusConnection::sessionBus());
         // No screen saver or idle lock while a video plays.
         IdleInhibitor inhibitor(*g_state, g_player->engine(), QDBusConnection::sessionBus());
+        // What the close keeps is written by then; the rest of the end (the
+        // desktop's services let go, the engine's teardown) may hang on a
+        // stuck engine, and is abandoned when the quit's limit has passed.
+        QObject::connect(Form1, &TForm1::quitting, &inhibitor,
+                         [&inhibitor](std::chrono::steady_clock::time_point started) {
+                             const auto deadline = started + kQuitLimit;
+                             EndProcessBy(deadline);
+                             inhibitor.finish(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                 deadline - std::chrono::steady_clock::now()));
+                         });
         PlayArgumentsOnceStarted(app.arguments().mid(1), QDir::currentPath());
         app.exec();
     }

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 
 class MediaEngine;
 class QTranslator;
@@ -17,6 +18,16 @@ void DestroyForms();
 // it, which runs the restore sequence. Returns false when the restore
 // sequence failed; its error has then been reported.
 bool ShowMainForm();
+
+// How long the end of the program may take at most, from the start of the
+// main window's close: what is unfinished then is abandoned (EndProcessBy).
+inline constexpr std::chrono::milliseconds kQuitLimit{2000};
+
+// When the first of the command-line arguments is something to play (an
+// existing file or a link, as PlayArgumentsOnceStarted takes it), makes the
+// real engine now and starts it early (MpvEngine::startEarly), for the video
+// view CreateForms() will give it. Nothing otherwise.
+void StartEngineEarly(const QStringList &arguments, const QString &workingDir);
 
 // "Open with": the first of the command-line arguments (the program's name
 // excluded), a file or an "http:" link, plays once the event loop runs, as the

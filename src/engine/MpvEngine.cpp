@@ -4,6 +4,7 @@
 #include "engine/MpvLibrary.h"
 #include "runtime/Errors.h"
 #include "runtime/Responsive.h"
+#include "runtime/StartTrace.h"
 
 #include <QMetaObject>
 #include <QThread>
@@ -12,6 +13,11 @@
 #include <clocale>
 #include <cmath>
 #include <mpv/client.h>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 using namespace std::chrono_literals;
 using namespace MpvEngineInternal;
@@ -53,38 +59,21 @@ MediaTime ToMediaTime(double seconds) {
 
 // ---------------------------------------------------------------------------
 
-MpvEngine::MpvEngine(QObject *parent) : MpvEngine(Options{}, parent) {}
+// The settings mpv's core starts with, as (name, value) pairs; an empty
+// value leaves mpv's default.
+using CoreSetting = std::pair<const char *, std::string>;
 
-MpvEngine::MpvEngine(Options options, QObject *parent) : MediaEngine(parent), m_options(options) {}
+namespace {
 
-// The core starts when something first needs it: the video view once the main
-// window is on the screen, or the first open(). Loading libmpv and starting
-// its core before the window shows would delay the window by a third of a
-// second and more.
-void MpvEngine::start() {
-    if (m_mpv)
-        return;
-    // Loading libmpv and starting its core take a good part of a second; both
-    // run off the GUI thread, which keeps the windows alive meanwhile.
-    QString missing;
-    if (!Responsive::OffThread([&missing] { return LoadMpvLibrary(&missing); }))
-        throw AppError(QStringLiteral("Cannot start the media engine. %1").arg(missing));
-    // mpv_create() refuses to work unless numbers are parsed the C way, and
-    // QApplication has just set the user's locale (de_DE and the like).
-    std::setlocale(LC_NUMERIC, "C");
-    m_mpv = mpv_create();
-    if (!m_mpv)
-        throw AppError(QStringLiteral("Cannot start the media engine."));
-
-    const quintptr window = m_options.nullOutputs || !m_view ? 0 : m_view->nativeWindow();
-    const std::string windowText = std::to_string(window);
+// Those that need no window: the core can start with them before the
+// windows exist.
+std::vector<CoreSetting> CoreSettings(bool nullOutputs, MpvEngine::CoreOutputs outputs) {
     // One decoding thread per core. mpv adds one more, for load balancing;
     // each holds a picture context of its own (some 11 MiB at 1080p) and one
     // more frame of delay, and on a machine with few cores the cores are
     // already busy with the threads there are.
-    const std::string decoderThreads =
-        std::to_string(std::clamp(QThread::idealThreadCount(), 1, 16));
-    const char *const settings[][2] = {
+    std::string decoderThreads = std::to_string(std::clamp(QThread::idealThreadCount(), 1, 16));
+    return {
         // Nothing of a user's mpv set-up may change how the player behaves.
         {"config", "no"},
         {"load-scripts", "no"},
@@ -112,41 +101,185 @@ void MpvEngine::start() {
         // The machine's video decoder where mpv knows it to be reliable;
         // anything else decodes in software without a word. A window without
         // OpenGL on a graphics card decodes in software (the view's choice).
-        {"hwdec", window ? m_view->windowHardwareDecoding() : "auto-safe"},
-        {"vd-lavc-threads", decoderThreads.c_str()},
+        {"hwdec", outputs.hwdec},
+        {"vd-lavc-threads", std::move(decoderThreads)},
         // mpv in a window of ours: the outputs the view chose for it
         // (OpenGL only on a graphics card); else the view renders.
-        {"vo", m_options.nullOutputs ? "null"
-               : window              ? m_view->windowVideoOutputs()
-                                     : "libmpv"},
-        {"ao", m_options.nullOutputs ? "null" : ""},
+        {"vo", outputs.vo},
+        {"ao", nullOutputs ? "null" : ""},
+    };
+}
+
+// Those of mpv's window, a native window of ours (0: none).
+std::vector<CoreSetting> WindowSettings(quintptr window) {
+    if (!window)
+        return {};
+    return {
         // No input of its own, so the pointer and the keys reach the player's
         // window; the pointer stays.
-        {"wid", window ? windowText.c_str() : ""},
-        {"input-cursor", window ? "no" : ""},
-        {"cursor-autohide", window ? "no" : ""},
+        {"wid", std::to_string(window)},
+        {"input-cursor", "no"},
+        {"cursor-autohide", "no"},
         // The video output and its OpenGL are set up as soon as the core
         // runs, not when the first video starts: a press of play then waits
         // for the file alone.
-        {"force-window", window ? "yes" : ""},
+        {"force-window", "yes"},
     };
+}
+
+// Sets them before or after mpv_initialize() (after it, as properties);
+// the error text of the first that fails, else empty.
+QString ApplySettings(mpv_handle *mpv, const std::vector<CoreSetting> &settings) {
     for (const auto &[name, value] : settings) {
-        if (*value == '\0')
+        if (value.empty())
             continue;
-        const int rc = mpv_set_option_string(m_mpv, name, value);
-        if (rc < 0) {
-            mpv_terminate_destroy(m_mpv);
-            m_mpv = nullptr;
-            throw AppError(QStringLiteral("Cannot start the media engine. Option %1: %2")
-                               .arg(QLatin1String(name), QString::fromUtf8(mpv_error_string(rc))));
+        const int rc = mpv_set_option_string(mpv, name, value.c_str());
+        if (rc < 0)
+            return QStringLiteral("Cannot start the media engine. Option %1: %2")
+                .arg(QLatin1String(name), QString::fromUtf8(mpv_error_string(rc)));
+    }
+    return {};
+}
+
+QString InitializeFailure(int rc) {
+    return QStringLiteral("Cannot start the media engine. %1")
+        .arg(Capitalized(QString::fromUtf8(mpv_error_string(rc))));
+}
+
+} // namespace
+
+// A core started by startEarly(): on its thread until joined, then its
+// outcome.
+struct MpvEngine::EarlyCore {
+    std::string vo;
+    std::string hwdec;
+    std::thread thread;
+    mpv_handle *mpv = nullptr;
+    QString error; // why it did not start
+
+    ~EarlyCore() {
+        if (thread.joinable())
+            thread.join();
+        if (mpv)
+            mpv_terminate_destroy(mpv);
+    }
+};
+
+MpvEngine::MpvEngine(QObject *parent) : MpvEngine(Options{}, parent) {}
+
+MpvEngine::MpvEngine(Options options, QObject *parent) : MediaEngine(parent), m_options(options) {}
+
+void MpvEngine::startEarly(CoreOutputs outputs) {
+    if (m_mpv || m_early)
+        return;
+    m_early = std::make_unique<EarlyCore>();
+    EarlyCore *early = m_early.get();
+    early->vo = outputs.vo;
+    early->hwdec = outputs.hwdec;
+    const std::vector<CoreSetting> settings = CoreSettings(m_options.nullOutputs, outputs);
+    TraceStart("engine start begun");
+    const auto run = [early, settings] {
+        QString missing;
+        if (!LoadMpvLibrary(&missing)) {
+            early->error = QStringLiteral("Cannot start the media engine. %1").arg(missing);
+            return;
         }
+        TraceStart("libmpv loaded");
+        mpv_handle *mpv = mpv_create();
+        if (!mpv) {
+            early->error = QStringLiteral("Cannot start the media engine.");
+            return;
+        }
+        early->error = ApplySettings(mpv, settings);
+        if (early->error.isEmpty()) {
+            if (const int rc = mpv_initialize(mpv); rc < 0)
+                early->error = InitializeFailure(rc);
+        }
+        if (!early->error.isEmpty()) {
+            mpv_terminate_destroy(mpv);
+            return;
+        }
+        TraceStart("mpv core ready");
+        early->mpv = mpv;
+    };
+    try {
+        early->thread = std::thread(run);
+    } catch (const std::system_error &) {
+        m_early.reset(); // no thread to be had: the engine starts as it would without
+    }
+}
+
+void MpvEngine::adoptEarlyCore(CoreOutputs outputs, quintptr window) {
+    std::unique_ptr<EarlyCore> early = std::move(m_early);
+    // Whatever is left of its start runs off the GUI thread.
+    Responsive::OffThread([&early] {
+        early->thread.join();
+        return 0;
+    });
+    if (!early->error.isEmpty())
+        throw AppError(early->error);
+    if (early->vo != outputs.vo || early->hwdec != outputs.hwdec)
+        return; // not what the view wants: a core of its own starts
+    mpv_handle *mpv = std::exchange(early->mpv, nullptr);
+    if (const QString failed = ApplySettings(mpv, WindowSettings(window)); !failed.isEmpty()) {
+        mpv_terminate_destroy(mpv);
+        throw AppError(failed);
+    }
+    m_mpv = mpv;
+}
+
+// The core starts when something first needs it: the video view once the main
+// window is on the screen, or the first open(). Loading libmpv and starting
+// its core before the window shows would delay the window by a third of a
+// second and more; a run with something to play starts them on a thread of
+// their own meanwhile (startEarly()).
+void MpvEngine::start() {
+    if (m_mpv)
+        return;
+    const quintptr window = m_options.nullOutputs || !m_view ? 0 : m_view->nativeWindow();
+    const CoreOutputs outputs{m_options.nullOutputs ? "null"
+                              : window              ? m_view->windowVideoOutputs()
+                                                    : "libmpv",
+                              window ? m_view->windowHardwareDecoding() : "auto-safe"};
+    if (m_early) {
+        adoptEarlyCore(outputs, window);
+        if (m_mpv) {
+            startedCore();
+            return;
+        }
+    }
+    // Loading libmpv and starting its core take a good part of a second; both
+    // run off the GUI thread, which keeps the windows alive meanwhile.
+    QString missing;
+    if (!Responsive::OffThread([&missing] { return LoadMpvLibrary(&missing); }))
+        throw AppError(QStringLiteral("Cannot start the media engine. %1").arg(missing));
+    TraceStart("libmpv loaded");
+    // mpv_create() refuses to work unless numbers are parsed the C way, and
+    // QApplication has just set the user's locale (de_DE and the like).
+    std::setlocale(LC_NUMERIC, "C");
+    m_mpv = mpv_create();
+    if (!m_mpv)
+        throw AppError(QStringLiteral("Cannot start the media engine."));
+
+    std::vector<CoreSetting> settings = CoreSettings(m_options.nullOutputs, outputs);
+    for (CoreSetting &setting : WindowSettings(window))
+        settings.push_back(std::move(setting));
+    if (const QString failed = ApplySettings(m_mpv, settings); !failed.isEmpty()) {
+        mpv_terminate_destroy(m_mpv);
+        m_mpv = nullptr;
+        throw AppError(failed);
     }
     if (const int rc = Responsive::OffThread([this] { return mpv_initialize(m_mpv); }); rc < 0) {
         mpv_terminate_destroy(m_mpv);
         m_mpv = nullptr;
-        throw AppError(QStringLiteral("Cannot start the media engine. %1")
-                           .arg(Capitalized(QString::fromUtf8(mpv_error_string(rc)))));
+        throw AppError(InitializeFailure(rc));
     }
+    TraceStart("mpv core ready");
+    startedCore();
+}
+
+void MpvEngine::startedCore() {
+    TraceStart("engine ready");
     mpv_set_wakeup_callback(m_mpv, &MpvEngine::onMpvWakeup, this);
     setVolume(m_volume);
     setMuted(m_muted);
@@ -230,6 +363,12 @@ void MpvEngine::drainEvents() {
 }
 
 void MpvEngine::handleEvent(const mpv_event &event) {
+    if (StartTraceOn()) {
+        if (event.event_id == MPV_EVENT_VIDEO_RECONFIG)
+            TraceStart("video output configured");
+        else if (event.event_id == MPV_EVENT_PLAYBACK_RESTART)
+            TraceStart("first frame (playback started)");
+    }
     if (m_openWait)
         handleOpenEvent(event, *m_openWait);
     if (m_eventWatch)

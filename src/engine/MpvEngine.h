@@ -138,6 +138,24 @@ public:
     // Connects the view that shows the video. The views' constructors call it.
     void attachView(MpvVideoOutput *view);
 
+    // mpv's video outputs ("vo") and hardware decoding ("hwdec") as the view
+    // to come will want them (MpvWindowView::videoChoice, or "libmpv" for
+    // MpvView).
+    struct CoreOutputs {
+        const char *vo;
+        const char *hwdec;
+    };
+    // Loads libmpv and starts mpv's core now, on a thread of its own, while
+    // the windows are still being built: for a run that has something to
+    // play at once. The core starts without a window; the view's window and
+    // the request to open one are given when the engine would otherwise
+    // start (the view's first picture, or the first open()), which then
+    // waits for this start to end. A failure is reported then, as a start's
+    // failure is. Outputs that differ from what the view wants by then
+    // leave this core unused. LC_NUMERIC must already be "C". Once only,
+    // before anything else starts the engine.
+    void startEarly(CoreOutputs outputs);
+
 private:
     friend class MpvView;
     friend class MpvWindowView;
@@ -160,6 +178,10 @@ private:
     void viewWindowGoing(MpvVideoOutput *view);
 
     void start();
+    // Takes the core startEarly() began, once it is up, if it was started
+    // with `outputs`; raises AppError when it failed.
+    void adoptEarlyCore(CoreOutputs outputs, quintptr window);
+    void startedCore();
     void shutDown();
     static void onMpvWakeup(void *engine);
     void drainEvents();
@@ -181,6 +203,8 @@ private:
 
     Options m_options;
     mpv_handle *m_mpv = nullptr;
+    struct EarlyCore;
+    std::unique_ptr<EarlyCore> m_early; // set from startEarly() until taken
     std::shared_ptr<MpvWakeSignal> m_wake = std::make_shared<MpvWakeSignal>();
     std::atomic<bool> m_drainPosted{false};
     MpvVideoOutput *m_view = nullptr;

@@ -6,6 +6,7 @@
 #include "runtime/Errors.h"
 #include "runtime/FileTest.h"
 #include "runtime/Responsive.h"
+#include "runtime/StartTrace.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -417,6 +418,7 @@ void MpvEngine::loadAndWait(const QString &fileName) {
     m_entryId = wait.entryId;
     m_fileName = fileName;
     m_hasMedia = true;
+    TraceStart("file opened");
     // A stream that can neither seek nor tell its size (a live stream: radio
     // over HTTP) has no length; what the demuxer says of one is a guess that
     // grows as the stream comes in.

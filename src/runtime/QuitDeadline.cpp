@@ -35,6 +35,9 @@ void EndProcessBy(std::chrono::steady_clock::time_point deadline) {
         }
         FlushIfFree(stdout);
         FlushIfFree(stderr);
+        static const char said[] =
+            "velpa-player: the end took too long; what was left of it is abandoned\n";
+        [[maybe_unused]] const ssize_t written = write(STDERR_FILENO, said, sizeof said - 1);
         _exit(0);
     }).detach();
 }
