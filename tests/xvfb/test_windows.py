@@ -7,6 +7,7 @@ import ctypes
 import ctypes.util
 import os
 import re
+import subprocess
 import time
 import unittest
 
@@ -742,6 +743,59 @@ class Responsive(PlayerTest):
             _, _, w, h = p.main.client()
             p.main.click(w - 30, h - 25)  # the rightmost button of the tool bar
         self.close_during_a_dripping_link(click_exit)
+
+
+def stuck_subtitles(path, events=100_000):
+    """Subtitles whose events are all on the screen at once: libass takes
+    minutes over a single frame of them, and mpv's end waits for it."""
+    head = ("[Script Info]\nScriptType: v4.00+\nPlayResX: 640\nPlayResY: 360\n\n"
+            "[V4+ Styles]\nFormat: Name, Fontname, Fontsize, PrimaryColour, SecondaryColour, "
+            "OutlineColour, BackColour, Bold, Italic, Underline, StrikeOut, ScaleX, ScaleY, "
+            "Spacing, Angle, BorderStyle, Outline, Shadow, Alignment, MarginL, MarginR, "
+            "MarginV, Encoding\nStyle: Default,Sans,20,&H00FFFFFF,&H000000FF,&H00000000,"
+            "&H00000000,0,0,0,0,100,100,0,0,1,1,0,2,10,10,10,1\n\n[Events]\n"
+            "Format: Layer, Start, End, Style, Name, MarginL, MarginR, MarginV, Effect, Text\n")
+    with open(path, "w") as f:
+        f.write(head)
+        f.writelines("Dialogue: 0,0:00:00.00,9:00:00.00,Default,,0,0,0,,Line %d\n" % i
+                     for i in range(events))
+
+
+class Quit(PlayerTest):
+    def test_a_stuck_engine_does_not_keep_the_player_running(self):
+        # The film's subtitles (beside it, so mpv takes them up itself) hold
+        # mpv's core in libass; before, the windows went at Ctrl+Q and the
+        # process ran on at full speed for as long as libass did.
+        folder = os.path.join(self.home, "films")
+        os.makedirs(folder)
+        film = os.path.join(folder, "film.mp4")
+        subprocess.run(["ffmpeg", "-nostdin", "-loglevel", "error", "-y", "-f", "lavfi",
+                        "-i", "testsrc2=size=320x240:rate=25", "-t", "60", "-c:v", "libx264",
+                        "-preset", "ultrafast", "-pix_fmt", "yuv420p", film], check=True)
+        stuck_subtitles(os.path.join(folder, "film.ass"))
+        playlist = b"first\r\nsecond\r\n"
+        self.documents({SETTINGS: settings_text(Form={"Top": 60, "Left": 60}),
+                        PLAYLIST: playlist})
+        listed = os.stat(os.path.join(self.home, "Documents", PLAYLIST)).st_mtime_ns
+        p = self.start(args=[film])
+        wait_until(lambda: "film" in p.main.title(), "the film plays")
+        settle(3)  # its first frame with the subtitles is being drawn
+        p.main.key("ctrl+q")
+        asked = time.monotonic()
+        code = p.wait_exit(timeout=20)
+        took = time.monotonic() - asked
+        self.assertEqual(code, 0)
+        # A hang check, not a timing: the end's own limit is 2 s.
+        self.assertLess(took, 6, "the player ran on")
+        p.log.flush()
+        with open(os.path.join(p.home, "player.log"), "rb") as f:
+            self.assertIn(b"what was left of it is abandoned", f.read(),
+                          "the engine's end did hang: the limit ended it")
+        values = read_settings(p.read(SETTINGS))
+        self.assertIn(("List", "Last"), values, "the settings were written at the close")
+        self.assertEqual(p.read(PLAYLIST), playlist)
+        self.assertEqual(os.stat(p.file(PLAYLIST)).st_mtime_ns, listed,
+                         "the playlist file is never written at the end")
 
 
 if __name__ == "__main__":
