@@ -14,6 +14,7 @@
 #include <optional>
 #include <ostream>
 #include <stdexcept>
+#include <thread>
 
 using namespace std::chrono_literals;
 
@@ -369,6 +370,45 @@ TEST(MpvEngineStart, WorksWhateverNumberFormatTheLocaleHas) {
     MpvEngine engine(MpvEngine::Options{.nullOutputs = true});
     engine.open(MediaFile(QStringLiteral("tone.wav")));
     EXPECT_TRUE(engine.hasMedia());
+}
+
+TEST(MpvEngineStart, AnEarlyStartServesTheFirstOpenWhenItsOutputsAreThoseWanted) {
+    // Without outputs the engine wants vo=null and hwdec=auto-safe. A core
+    // started early with other outputs is not used: one of its own starts.
+    const struct {
+        MpvEngine::CoreOutputs early;
+    } cases[] = {{{"null", "auto-safe"}}, {{"libmpv", "auto-safe"}}, {{"null", "no"}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.early.vo) + " " + c.early.hwdec);
+        MpvEngine engine(MpvEngine::Options{.nullOutputs = true});
+        engine.setVolume(0.25f); // set before the core runs, given to it at the start
+        engine.startEarly(c.early);
+        engine.open(MediaFile(QStringLiteral("clip.mp4")));
+        EXPECT_TRUE(engine.hasMedia());
+        EXPECT_EQ(engine.state(), MediaState::Playing);
+        EXPECT_TRUE(WaitUntil([&] { return engine.currentTime() > Seconds(0.1); }))
+            << "playback does not advance";
+        EXPECT_EQ(Text(engine.mpvPropertyText("vo")), "null");
+        EXPECT_EQ(Text(engine.mpvPropertyText("hwdec")), "auto-safe");
+        EXPECT_EQ(Text(engine.mpvPropertyText("keep-open")), "yes");
+        EXPECT_NEAR(engine.mpvPropertyText("volume").toDouble(), 25.0, 0.01);
+    }
+}
+
+TEST(MpvEngineStart, AnEarlyStartNeverTakenUpEndsWithTheEngine) {
+    // The start may still be loading the library, or done: either way the
+    // engine's end waits for it and lets its core go.
+    for (const auto wait : {0ms, 1500ms}) {
+        MpvEngine engine(MpvEngine::Options{.nullOutputs = true});
+        engine.startEarly({"null", "auto-safe"});
+        std::this_thread::sleep_for(wait);
+    }
+    MpvEngine engine(MpvEngine::Options{.nullOutputs = true});
+    engine.startEarly({"null", "auto-safe"});
+    engine.startEarly({"libmpv", "no"}); // once only: the first one stands
+    engine.open(MediaFile(QStringLiteral("tone.wav")));
+    EXPECT_EQ(Text(engine.mpvPropertyText("vo")), "null");
+    EXPECT_EQ(Text(engine.mpvPropertyText("hwdec")), "auto-safe");
 }
 
 TEST(MpvEngineStart, RefusesToOpenBeforeTheVideoViewIsReady) {

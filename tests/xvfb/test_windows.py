@@ -50,6 +50,42 @@ class StartAndClose(PlayerTest):
                     self.assertEqual((values["List", "Top"], values["List", "Left"]),
                                      (str(listed[0]), str(listed[1])))
 
+    def test_the_engine_starts_with_the_windows_only_when_there_is_something_to_play(self):
+        # The start's steps as VELPA_TRACE_START=1 writes them, in their order.
+        log = os.path.join(self.home, "player.log")
+
+        def steps(since):
+            with open(log, "rb") as f:
+                f.seek(since)
+                lines = f.read().decode(errors="replace").splitlines()
+            return [line.split(" ", 3)[3] for line in lines if line.startswith("velpa-start: ")]
+
+        film = media("tall.mp4")
+        missing = os.path.join(self.home, "missing.mp4")
+        for args, early in (([film], True), ([], False), ([missing], False)):
+            with self.subTest(args=args):
+                since = os.path.getsize(log) if os.path.exists(log) else 0
+                p = self.start(args=args, extra={"VELPA_TRACE_START": "1"})
+                # The view starts the engine in any case, once it has painted.
+                wait_until(lambda: "engine ready" in steps(since), "the engine runs")
+                if early:
+                    wait_until(lambda: "first frame (playback started)" in steps(since),
+                               "the film plays")
+                p.kill()
+                seen = steps(since)
+                self.assertEqual(seen[:2], ["main routine", "Qt ready"])
+                if early:
+                    # libmpv loads while the windows are built.
+                    self.assertLess(seen.index("engine start begun"),
+                                    seen.index("windows created"), seen)
+                    self.assertLess(seen.index("engine ready"), seen.index("file opened"), seen)
+                else:
+                    # The idle start stays as light as it was: nothing of the
+                    # engine before the main window is on the screen.
+                    self.assertNotIn("engine start begun", seen)
+                    self.assertLess(seen.index("main window shown"),
+                                    seen.index("libmpv loaded"), seen)
+
     def test_the_first_run_centres_the_frame_on_the_work_area(self):
         p = self.start()
         ax, ay, aw, ah = work_area()
