@@ -171,6 +171,25 @@ TEST_F(IdleInhibit, ReleasedAtTheEndEvenWhileTheAnswerIsAwaited) {
     EXPECT_EQ(calls().filter("Close").size(), 2) << calls().join('\n').toStdString();
 }
 
+TEST_F(IdleInhibit, TheEndLetsGoAtOnceAndAsksForNothingMore) {
+    // The program's end lets go as soon as the settings are written, before
+    // the engine's teardown, which may hang; the window still mirrors the
+    // state meanwhile, and nothing it does asks again.
+    startService({"--portal"});
+    IdleInhibitor inhibitor(Form1->state(), engine, QDBusConnection::sessionBus());
+    perform("bPause");
+    ASSERT_TRUE(settlesAt(inhibitor, 1));
+    inhibitor.finish(std::chrono::milliseconds(2000));
+    EXPECT_FALSE(inhibitor.holding());
+    EXPECT_EQ(active(), 0) << "released before finish() returned";
+    perform("bPause");
+    perform("bPause"); // the film plays again
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(inhibitor.waiting());
+    EXPECT_FALSE(inhibitor.holding());
+    EXPECT_EQ(calls(), (QStringList{"portal Inhibit - 8 " + kReasonText, "portal Close"}));
+}
+
 TEST_F(IdleInhibit, TheScreenSaverWhereThereIsNoPortal) {
     startService({"--screensaver"});
     IdleInhibitor inhibitor(Form1->state(), engine, QDBusConnection::sessionBus());
