@@ -90,4 +90,10 @@ public:
     virtual QImage coverArt() const { return {}; }
 signals:
     void coverArtChanged();
+
+public:
+    // --- chapters ---
+    // The loaded media's chapters, in the order they start, each within the
+    // media's length; none without media or for media without a length.
+    virtual MediaChapters chapters() const { return {}; }
 };

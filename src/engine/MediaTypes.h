@@ -28,6 +28,19 @@ struct MediaTrack {
 };
 using MediaTracks = QList<MediaTrack>;
 
+// A chapter of the loaded media, as the file marks it: where it starts and
+// its title (may be empty; it comes from the file and may be hostile).
+struct MediaChapter {
+    MediaTime start = 0;
+    QString title;
+    bool operator==(const MediaChapter &) const = default;
+};
+// In the order they start; at most kMostChapters.
+using MediaChapters = QList<MediaChapter>;
+inline constexpr int kMostChapters = 1000;
+// A chapter title longer than this (UTF-16 units) is cut before any other use.
+inline constexpr int kLongestChapterTitle = 1000;
+
 // The playback speeds an engine plays at (the pitch kept), slowest to fastest.
 inline constexpr double kSlowestSpeed = 0.5;
 inline constexpr double kFastestSpeed = 2.0;

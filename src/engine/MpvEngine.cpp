@@ -442,6 +442,7 @@ void MpvEngine::forgetMedia() {
     m_seekSettlesBy = {};
     m_audioTracks.clear();
     m_subtitleTracks.clear();
+    m_chapters.clear();
     m_restarting = false;
     m_heldAudio = -1;
     m_heldSubtitle = -1;
@@ -545,6 +546,10 @@ void MpvEngine::setMuted(bool on) {
         return; // start() sets it
     int flag = on ? 1 : 0;
     mpv_set_property_async(m_mpv, kOtherTag, "mute", MPV_FORMAT_FLAG, &flag);
+}
+
+MediaChapters MpvEngine::chapters() const {
+    return m_hasMedia && !m_lengthUnknown ? m_chapters : MediaChapters();
 }
 
 VideoSize MpvEngine::videoSize() const {

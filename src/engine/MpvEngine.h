@@ -130,6 +130,8 @@ public:
     // mpv's "screenshot-raw" of the cover once it is decoded (asked for
     // again a few times a second until then, for a few seconds).
     QImage coverArt() const override { return m_hasMedia ? m_coverArt : QImage(); }
+    // mpv's "chapter-list", read at the open and followed after it.
+    MediaChapters chapters() const override;
 
     // mpv's own value of a property as text, read now (empty when mpv has
     // none): what plays, rather than the engine's copy. For checks.
@@ -244,6 +246,7 @@ private:
     double m_speed = 1.0;
     MediaTracks m_audioTracks;
     MediaTracks m_subtitleTracks;
+    MediaChapters m_chapters;
     // Track choices sent but not yet answered: until then a track list mpv
     // read before would undo the choice shown.
     int m_tracksPending = 0;

@@ -53,5 +53,11 @@ MediaEngine::Tags ReadTags(const mpv_node &metadata);
 // image for anything else (or a picture of more than kCoverPixels pixels).
 constexpr qint64 kCoverPixels = qint64(8192) * 8192;
 QImage ReadRawPicture(const mpv_node &picture);
+// The chapters of mpv's "chapter-list" that lie within a media of this
+// length (seconds), in the order they start: the first kMostChapters of
+// the list only, titles cut at kLongestChapterTitle, times that are no
+// number dropped. Nothing for anything that is not a list, or without a
+// length.
+MediaChapters ReadChapterList(const mpv_node &list, double duration);
 
 } // namespace MpvEngineInternal

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <limits>
 #include <mpv/client.h>
 #include <stdexcept>
 
@@ -138,7 +139,8 @@ enum OpenRequest : std::uint64_t {
     ReadSeekable,
     ReadFileSize,
     ReadTracks,
-    ReadMetadata
+    ReadMetadata,
+    ReadChapters
 };
 constexpr std::uint64_t kOpenTag = std::uint64_t(1) << 61;
 constexpr std::uint64_t kOpenRequestMask = 0xff;
@@ -178,6 +180,7 @@ struct MpvEngine::OpenWait {
     MediaEngine::Tags tags;
     MediaTracks audio;
     MediaTracks subtitles;
+    MediaChapters chapters; // yet to be held to the length
     double width = 0;
     double height = 0;
 
@@ -255,6 +258,11 @@ void MpvEngine::handleOpenEvent(const mpv_event &event, OpenWait &wait) {
             if (Answered(event, MPV_FORMAT_NODE))
                 ReadTrackList(*static_cast<const mpv_node *>(property->data), wait.audio,
                               wait.subtitles);
+            return;
+        case ReadChapters:
+            if (Answered(event, MPV_FORMAT_NODE))
+                wait.chapters = ReadChapterList(*static_cast<const mpv_node *>(property->data),
+                                                std::numeric_limits<double>::infinity());
             return;
         case ReadWidth:
             wait.width = EventDouble(event);
@@ -403,7 +411,8 @@ void MpvEngine::loadAndWait(const QString &fileName) {
                           {ReadSeekable, "seekable", MPV_FORMAT_FLAG},
                           {ReadFileSize, "file-size", MPV_FORMAT_INT64},
                           {ReadTracks, "track-list", MPV_FORMAT_NODE},
-                          {ReadMetadata, "metadata", MPV_FORMAT_NODE}};
+                          {ReadMetadata, "metadata", MPV_FORMAT_NODE},
+                          {ReadChapters, "chapter-list", MPV_FORMAT_NODE}};
     for (const Read &read : reads) {
         if (mpv_get_property_async(m_mpv, OpenTag(wait.serial, read.request), read.name,
                                    read.format) >= 0)
@@ -433,6 +442,12 @@ void MpvEngine::loadAndWait(const QString &fileName) {
     m_tags = wait.tags;
     m_audioTracks = wait.audio;
     m_subtitleTracks = wait.subtitles;
+    // Chapters need a length to lie within.
+    if (!m_lengthUnknown && m_duration > 0) {
+        m_chapters = wait.chapters;
+        const double end = m_duration * 1e7;
+        m_chapters.removeIf([end](const MediaChapter &c) { return double(c.start) >= end; });
+    }
     observeProperties();
     requestCoverArt();
 }

@@ -159,6 +159,38 @@ void ReadTrackList(const mpv_node &list, MediaTracks &audio, MediaTracks &subtit
     }
 }
 
+MediaChapters ReadChapterList(const mpv_node &list, double duration) {
+    MediaChapters chapters;
+    if (list.format != MPV_FORMAT_NODE_ARRAY || !list.u.list || !(duration > 0))
+        return chapters;
+    const int count = std::min(list.u.list->num, kMostChapters);
+    for (int i = 0; i < count; ++i) {
+        const mpv_node &node = list.u.list->values[i];
+        const mpv_node *time = MapValue(node, "time");
+        if (!time || (time->format != MPV_FORMAT_DOUBLE && time->format != MPV_FORMAT_INT64))
+            continue;
+        // A file may put a chapter before the start: it starts with the media.
+        const double given = NodeNumber(time);
+        const double seconds = std::max(0.0, given);
+        if (!std::isfinite(given) || seconds >= duration)
+            continue;
+        const mpv_node *title = MapValue(node, "title");
+        QString text;
+        if (title && title->format == MPV_FORMAT_STRING && title->u.string)
+            text = QString::fromUtf8(title->u.string,
+                                     qsizetype(strnlen(title->u.string, kLongestChapterTitle * 4)))
+                       .left(kLongestChapterTitle);
+        // mpv's own word for a chapter the file left without a name.
+        if (text == QLatin1String("(unnamed)"))
+            text.clear();
+        chapters << MediaChapter{std::llround(seconds * 1e7), text};
+    }
+    std::stable_sort(
+        chapters.begin(), chapters.end(),
+        [](const MediaChapter &a, const MediaChapter &b) { return a.start < b.start; });
+    return chapters;
+}
+
 bool Answered(const mpv_event &event, mpv_format format) {
     const auto *property = static_cast<const mpv_event_property *>(event.data);
     return event.error >= 0 && property && property->format == format;
@@ -182,6 +214,7 @@ void MpvEngine::observeProperties() {
     mpv_observe_property(m_mpv, m_generation, "pause", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, m_generation, "eof-reached", MPV_FORMAT_FLAG);
     mpv_observe_property(m_mpv, m_generation, "track-list", MPV_FORMAT_NODE);
+    mpv_observe_property(m_mpv, m_generation, "chapter-list", MPV_FORMAT_NODE);
 }
 
 void MpvEngine::handlePropertyChange(const mpv_event &event) {
@@ -209,6 +242,11 @@ void MpvEngine::handlePropertyChange(const mpv_event &event) {
         if (property->format == MPV_FORMAT_NODE && m_tracksPending == 0)
             MpvEngineInternal::ReadTrackList(*static_cast<const mpv_node *>(property->data),
                                              m_audioTracks, m_subtitleTracks);
+    } else if (std::strcmp(name, "chapter-list") == 0) {
+        m_chapters = property->format == MPV_FORMAT_NODE && !m_lengthUnknown
+                         ? MpvEngineInternal::ReadChapterList(
+                               *static_cast<const mpv_node *>(property->data), m_duration)
+                         : MediaChapters();
     } else if (std::strcmp(name, "eof-reached") == 0) {
         if (isFlag && m_seeksPending == 0) {
             m_eof = flag;

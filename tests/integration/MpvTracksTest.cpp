@@ -10,9 +10,11 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <optional>
 #include <sys/stat.h>
 
 using namespace std::chrono_literals;
@@ -242,3 +244,53 @@ TEST_F(MpvTracksTest, NothingLoadedHasNoTracks) {
 }
 
 } // namespace
+
+// Chapters as the film lists them (ffmpeg's metadata file, see
+// tests/CMakeLists.txt): in order, named, the unnamed one without a name; a
+// seek to a chapter's start plays that chapter.
+TEST_F(MpvTracksTest, ChaptersAreReadAndASeekToOneLandsInIt) {
+    engine.open(TrackMedia(QStringLiteral("chapters.mkv")));
+    const MediaChapters chapters = engine.chapters();
+    ASSERT_EQ(chapters.size(), 4);
+    const char *titles[] = {"Вступление", "Погоня", "", "Финал"};
+    for (int i = 0; i < 4; ++i) {
+        // The container's start offset (the sound's priming) may shift them
+        // a little, never before 0.
+        EXPECT_GE(chapters.at(i).start, 0) << i;
+        EXPECT_NEAR(double(chapters.at(i).start), double(Seconds(15 * i)), double(Seconds(0.1)))
+            << i;
+        EXPECT_EQ(chapters.at(i).title, QString::fromUtf8(titles[i])) << i;
+    }
+    EXPECT_EQ(ChapterLabel(chapters, 2), QStringLiteral("Глава 3"));
+
+    for (const int target : {2, 1, 3}) {
+        engine.seek(chapters.at(target).start);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return engine.mpvPropertyText("chapter") == QString::number(target); }, 5s))
+            << "mpv plays chapter " << target;
+        ProcessEventsFor(400ms); // the position mpv reports after the seek
+        EXPECT_EQ(PlayingChapter(chapters, engine.currentTime()), target);
+        EXPECT_EQ(NextChapterStep(chapters, engine.currentTime(), 1),
+                  target + 1 < 4 ? std::optional<int>(target + 1) : std::nullopt);
+    }
+
+    engine.clear();
+    EXPECT_TRUE(engine.chapters().isEmpty());
+    engine.open(TrackMedia(QStringLiteral("dub.mkv")));
+    EXPECT_TRUE(engine.chapters().isEmpty()) << "a film without chapters";
+}
+
+// A film listing more chapters than the player takes: the first ones only.
+TEST_F(MpvTracksTest, AFilmOfTooManyChaptersGivesTheFirstThousand) {
+    engine.open(TrackMedia(QStringLiteral("many-chapters.mkv")));
+    const MediaChapters chapters = engine.chapters();
+    ASSERT_EQ(chapters.size(), kMostChapters);
+    EXPECT_EQ(chapters.first().title, QStringLiteral("0"));
+    EXPECT_EQ(chapters.last().title, QString::number(kMostChapters - 1));
+    EXPECT_TRUE(std::is_sorted(
+        chapters.begin(), chapters.end(),
+        [](const MediaChapter &a, const MediaChapter &b) { return a.start < b.start; }));
+    // Observed after the open, the list stays as it was read.
+    ProcessEventsFor(300ms);
+    EXPECT_EQ(engine.chapters(), chapters);
+}

@@ -26,6 +26,7 @@ public:
         MediaTracks subtitles;
     };
     QMap<QString, Tracks> tracks;
+    QMap<QString, MediaChapters> chapterLists; // a name's chapters
     Media defaultMedia;
     QMap<QString, Media> media;
     // A name's tags and picture (there at once; showCover() brings one later).
@@ -89,6 +90,9 @@ public:
     VideoSize videoSize() const override { return m_loaded ? m_media.size : VideoSize{}; }
     Tags tags() const override { return m_loaded ? m_tags : Tags{}; }
     QImage coverArt() const override { return m_loaded ? m_cover : QImage(); }
+    MediaChapters chapters() const override {
+        return m_loaded && !m_media.live ? chapterLists.value(m_name) : MediaChapters();
+    }
 
     MediaTracks audioTracks() const override { return marked(m_tracks.audio, m_audioId); }
     MediaTracks subtitleTracks() const override { return marked(m_tracks.subtitles, m_subtitleId); }
