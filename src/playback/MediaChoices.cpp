@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -67,6 +68,25 @@ void Player::LoadSubtitleFile(const QString &path) {
     const MediaTracks tracks = m_engine.subtitleTracks();
     if (const MediaTrack *track = TrackOf(tracks, id))
         m_state.announce(SubtitlesText(*track));
+}
+
+void Player::SeekChapter(int index) {
+    const MediaChapters chapters = m_engine.chapters();
+    if (!m_engine.hasMedia() || index < 0 || index >= chapters.size())
+        return;
+    PositionBar &bar = m_state.bar;
+    // The bar's change handler seeks, and the desktop's media controls see a
+    // seek.
+    bar.setValue(float(std::clamp(double(chapters.at(index).start), 0.0, double(bar.max()))));
+    m_state.announce(QStringLiteral("Глава: ") + ChapterLabel(chapters, index));
+}
+
+void Player::StepChapter(int direction) {
+    if (!m_engine.hasMedia())
+        return;
+    if (const std::optional<int> next =
+            NextChapterStep(m_engine.chapters(), m_engine.currentTime(), direction))
+        SeekChapter(*next);
 }
 
 void Player::subtitleLoaded(int id) {

@@ -81,6 +81,12 @@ public:
     // when it cannot be read as subtitles. It joins the entry's place once
     // playback has gone on for a while with it loaded (see watchSubtitles).
     void LoadSubtitleFile(const QString &path);
+    // The loaded media's chapters: a choice from the menu and Ctrl+Left,
+    // Ctrl+Right (NextChapterStep) move the position bar to the chapter's
+    // start as the user's own move of it does, which seeks; the line over
+    // the video names the chapter. Nothing for a chapter the media lacks.
+    void SeekChapter(int index);
+    void StepChapter(int direction);
 
 private:
     void loadPlaces() const;

@@ -70,6 +70,15 @@ void PositionBar::setValue(float value) {
     }
 }
 
+void PlayerState::setChapters(const MediaChapters &chapters) {
+    const bool same = chapters == m_chapters;
+    // An equal list is taken too: the next comparison is then one of the
+    // shared data alone.
+    m_chapters = chapters;
+    if (!same)
+        emit chaptersChanged();
+}
+
 void PlayerState::setClock(const QString &text) {
     if (text != m_clock) {
         m_clock = text;

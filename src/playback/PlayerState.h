@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/MediaTypes.h"
 #include "playback/Texts.h"
 #include "playlist/IndexLabel.h"
 #include "playlist/PlaylistModel.h"
@@ -70,6 +71,11 @@ public:
 
     PositionBar bar; // TrackBar
 
+    // The loaded media's chapters, which the position bar marks; the tick
+    // follows the engine's.
+    const MediaChapters &chapters() const { return m_chapters; }
+    void setChapters(const MediaChapters &chapters);
+
     const QString &clock() const { return m_clock; } // cTime
     void setClock(const QString &text);
 
@@ -100,6 +106,7 @@ signals:
     void listCaptionChanged(const QString &caption);
     void fullScreenChanged(bool on);
     void clockChanged(const QString &text);
+    void chaptersChanged();
     void pauseButtonChanged();
     void nextEnabledChanged(bool on);
     void endCheckEnabledChanged(bool on);
@@ -116,6 +123,7 @@ private:
     QString m_listCaption = kListDesignCaption;
     bool m_fullScreen = false;
     QString m_clock = kClockZero;
+    MediaChapters m_chapters;
     QString m_pauseLook = kPlayLook;
     QString m_pauseHint;
     bool m_nextEnabled = true;

@@ -14,6 +14,7 @@ void Player::Tick() {
     m_state.bar.tag = 1;
     m_state.bar.setValue(float(position));
     m_state.bar.tag = 0;
+    m_state.setChapters(m_engine.chapters());
 
     if (m_engine.state() == MediaState::Playing)
         m_state.setClock(ClockText(position));

@@ -150,6 +150,41 @@ QString TrackLabel(const MediaTrack &track) {
     return QStringLiteral("Дорожка %1").arg(track.id);
 }
 
+QString ChapterLabel(const MediaChapters &chapters, int index) {
+    if (index < 0 || index >= chapters.size())
+        return {};
+    const QString title = OneLine(chapters.at(index).title);
+    return title.isEmpty() ? QStringLiteral("Глава %1").arg(index + 1) : title;
+}
+
+int ChapterAt(const MediaChapters &chapters, MediaTime time) {
+    // The first chapter starting after the time; the one before it holds it.
+    const auto after =
+        std::upper_bound(chapters.cbegin(), chapters.cend(), time,
+                         [](MediaTime t, const MediaChapter &c) { return t < c.start; });
+    return int(after - chapters.cbegin()) - 1;
+}
+
+int PlayingChapter(const MediaChapters &chapters, MediaTime position) {
+    return ChapterAt(chapters, position + kChapterLead);
+}
+
+std::optional<int> NextChapterStep(const MediaChapters &chapters, MediaTime position,
+                                   int direction) {
+    const int playing = PlayingChapter(chapters, position);
+    if (direction > 0) {
+        if (playing + 1 < chapters.size())
+            return playing + 1;
+        return std::nullopt;
+    }
+    if (direction < 0 && playing >= 0) {
+        if (position - chapters.at(playing).start > kChapterRestart || playing == 0)
+            return playing;
+        return playing - 1;
+    }
+    return std::nullopt;
+}
+
 VideoMenuContent BuildVideoMenu(const MediaEngine &engine, bool resumeEnabled) {
     VideoMenuContent menu;
     const bool loaded = engine.hasMedia();
@@ -186,6 +221,13 @@ VideoMenuContent BuildVideoMenu(const MediaEngine &engine, bool resumeEnabled) {
     }
     if (!placed)
         menu.speeds << own;
+
+    const MediaChapters chapters = engine.chapters();
+    const int playing = PlayingChapter(chapters, engine.currentTime());
+    for (int i = 0; i < chapters.size(); ++i)
+        menu.chapters << VideoMenuChoice{ChapterLabel(chapters, i), i, i == playing, true};
+    if (menu.chapters.isEmpty())
+        menu.chapters << kNothing;
     menu.muted = engine.muted();
     menu.resume = resumeEnabled;
     return menu;

@@ -76,6 +76,13 @@ MainKeys::MainKeys(TForm1 &form, Player &player) : QObject(&form), m_form(form),
     step(Qt::Key_Right, [this] { seekBy(kSeekStepSeconds); });
     step(Qt::Key_Up, [this] { stepVolume(kVolumeStepPercent); });
     step(Qt::Key_Down, [this] { stepVolume(-kVolumeStepPercent); });
+    // The chapters, before and after.
+    for (const int direction : {-1, 1}) {
+        auto *shortcut = new QShortcut(
+            QKeySequence(Qt::CTRL | (direction < 0 ? Qt::Key_Left : Qt::Key_Right)), &m_form);
+        connect(shortcut, &QShortcut::activated, this,
+                [this, direction] { RunHandler([&] { m_player.StepChapter(direction); }); });
+    }
     // Back to the start at once, whatever place the entry resumed at.
     step(Qt::Key_Home, [this] { RunHandler([this] { m_player.GoToStart(); }); });
     // The menu on the video, from the keyboard.

@@ -8,7 +8,8 @@ class TForm1;
 // The main window's command keys beside the ones its own handler takes (F11,
 // Esc, F12, Space in TForm1::FormKeyDown): Ctrl+O, Ctrl+U, Ctrl+Q, Page Up
 // and Page Down click their buttons; the arrows move the bars as the mouse
-// does; Home goes back to the start; Shift+F10 and the Menu key open the
+// does; Ctrl+Left and Ctrl+Right go to the previous and the next chapter;
+// Home goes back to the start; Shift+F10 and the Menu key open the
 // menu on the video. They act wherever the focus is in the window, ahead of
 // the focused control, so the arrows seek and set the volume on the sliders
 // too.

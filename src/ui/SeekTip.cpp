@@ -2,6 +2,7 @@
 
 #include "engine/MpvThumbnailer.h"
 #include "playback/Texts.h"
+#include "playback/VideoMenuModel.h"
 #include "ui/TrackBar.h"
 
 #include <QEnterEvent>
@@ -37,8 +38,14 @@ SeekTip::SeekTip(TrackBar *bar, std::function<Subject()> subject)
     m_time = new QLabel(this);
     m_time->setObjectName(QStringLiteral("SeekTipTime"));
     m_time->setAlignment(Qt::AlignCenter);
+    m_chapter = new QLabel(this);
+    m_chapter->setObjectName(QStringLiteral("SeekTipChapter"));
+    m_chapter->setAlignment(Qt::AlignCenter);
+    m_chapter->setTextFormat(Qt::PlainText);
+    m_chapter->hide();
     layout->addWidget(m_picture, 0, Qt::AlignHCenter);
     layout->addWidget(m_time);
+    layout->addWidget(m_chapter);
 
     m_linger.setSingleShot(true);
     m_linger.setInterval(kHelperLingerMs);
@@ -54,6 +61,10 @@ SeekTip::~SeekTip() = default;
 
 QString SeekTip::timeText() const {
     return isVisible() ? m_time->text() : QString();
+}
+
+QString SeekTip::chapterText() const {
+    return isVisible() && m_chapter->isVisible() ? m_chapter->text() : QString();
 }
 
 bool SeekTip::showsPicture() const {
@@ -98,6 +109,11 @@ void SeekTip::pointerAt(QPoint barPoint) {
     m_time->setText(text);
     setWindowTitle(text);
     setAccessibleName(text);
+    const QString chapter =
+        ChapterLabel(subject.chapters, ChapterAt(subject.chapters, MediaTime(at)));
+    m_chapter->setText(chapter);
+    m_chapter->setVisible(!chapter.isEmpty());
+    setAccessibleDescription(chapter);
 
     const bool picture = !subject.pictureFile.isEmpty() && subject.videoSize.width() > 0 &&
                          subject.videoSize.height() > 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/MediaTypes.h"
+
 #include <QImage>
 #include <QRect>
 #include <QSize>
@@ -16,7 +18,8 @@ class TrackBar;
 
 // The small window that follows the pointer over the position bar: the time
 // at the pointer's point, written as the clock writes it, and for a local
-// video a picture of the film there. It takes no focus and no mouse input and
+// video a picture of the film there; under the time the chapter there, if the
+// media have chapters. It takes no focus and no mouse input and
 // leaves the bar's own behaviour as it is. The picture helper (a second
 // engine instance) lives while the pointer is over the bar and a few seconds
 // after it left.
@@ -28,6 +31,7 @@ public:
         bool timeKnown = false; // media with a known length: a time to tell
         QString pictureFile;    // a local video's file; empty for the time alone
         QSize videoSize;        // its size, for the picture's shape
+        MediaChapters chapters; // named under the time
     };
     static constexpr int kPictureWidth = 160;
     static constexpr int kHelperLingerMs = 3000;
@@ -38,6 +42,9 @@ public:
     // The time the tip tells (empty while it is hidden), and whether it shows
     // a picture.
     QString timeText() const;
+    // The chapter under the pointer, named under the time (empty while the
+    // tip is hidden, or where no chapter is).
+    QString chapterText() const;
     bool showsPicture() const;
     // The picture helper, while it lives.
     MpvThumbnailer *helper() const { return m_helper.get(); }
@@ -58,6 +65,7 @@ private:
     std::function<Subject()> m_subject;
     QLabel *m_picture;
     QLabel *m_time;
+    QLabel *m_chapter;
     std::unique_ptr<MpvThumbnailer> m_helper;
     QTimer m_linger;
     QString m_file;        // the file pictures are asked of

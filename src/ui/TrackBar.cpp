@@ -5,6 +5,7 @@
 #include <QAccessible>
 #include <QAccessibleWidget>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QStyle>
 #include <QStyleOptionSlider>
 #include <QWheelEvent>
@@ -179,6 +180,9 @@ void TrackBar::wheelEvent(QWheelEvent *event) {
 }
 
 void TrackBar::display(float max, float value) {
+    // The marks stand elsewhere on a new range, wherever the thumb stands.
+    if (max != m_max && !m_marks.isEmpty())
+        update();
     m_max = max;
     m_value = value;
     // The thumb under the hand stays there until it is let go.
@@ -198,9 +202,65 @@ void TrackBar::sliderChange(SliderChange change) {
     QSlider::sliderChange(change);
 }
 
+void TrackBar::setMarks(const QList<float> &values) {
+    if (values == m_marks)
+        return;
+    m_marks = values;
+    m_columnsWidth = -1;
+    update();
+}
+
+int TrackBar::columnOf(float value) const {
+    // As stepAt maps a point to a value: the thumb's centre at the value.
+    QStyleOptionSlider opt;
+    initStyleOption(&opt);
+    const QRect groove =
+        style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+    const QRect handle = handleRect();
+    const int span = groove.width() - handle.width();
+    const int step = int(std::lround(double(value) / double(m_max) * kSteps));
+    return groove.x() + QStyle::sliderPositionFromValue(0, kSteps, step, span, opt.upsideDown) +
+           (handle.center().x() - handle.left());
+}
+
+QList<int> TrackBar::markColumns() const {
+    if (m_columnsMax == m_max && m_columnsWidth == width())
+        return m_markColumns;
+    m_columnsMax = m_max;
+    m_columnsWidth = width();
+    m_markColumns.clear();
+    if (!(m_max > 0))
+        return m_markColumns;
+    for (const float value : m_marks) {
+        if (value > 0 && value <= m_max)
+            m_markColumns << columnOf(value);
+    }
+    std::sort(m_markColumns.begin(), m_markColumns.end());
+    m_markColumns.erase(std::unique(m_markColumns.begin(), m_markColumns.end()),
+                        m_markColumns.end());
+    return m_markColumns;
+}
+
 void TrackBar::paintEvent(QPaintEvent *event) {
     m_drawnHandle = handleRect();
-    QSlider::paintEvent(event);
+    if (m_marks.isEmpty()) {
+        QSlider::paintEvent(event);
+    } else { // the painter ends before the focus frame's begins
+        // The groove, the marks on it, then the thumb over them.
+        QPainter painter(this);
+        QStyleOptionSlider opt;
+        initStyleOption(&opt);
+        opt.subControls = QStyle::SC_SliderGroove;
+        style()->drawComplexControl(QStyle::CC_Slider, &opt, &painter, this);
+        const QRect groove =
+            style()->subControlRect(QStyle::CC_Slider, &opt, QStyle::SC_SliderGroove, this);
+        const int top = std::max(0, groove.center().y() - 4);
+        const int bottom = std::min(height() - 1, groove.center().y() + 5);
+        for (const int x : markColumns())
+            painter.fillRect(QRect(x, top, 2, bottom - top), QColor::fromRgb(kMarkColour));
+        opt.subControls = QStyle::SC_SliderHandle;
+        style()->drawComplexControl(QStyle::CC_Slider, &opt, &painter, this);
+    }
     if (hasFocus())
         PaintFocusFrame(*this);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QSlider>
 #include <functional>
 
@@ -45,6 +46,16 @@ public:
     // there leaves it; points beyond the ends give the ends.
     float valueAt(QPoint point) const;
 
+    // Small marks along the bar at these values (the position bar's
+    // chapters); none at 0 or past the maximum. They lie where the thumb's
+    // centre stands for their value, under the thumb.
+    void setMarks(const QList<float> &values);
+    const QList<float> &marks() const { return m_marks; }
+    // Where the marks are drawn: x in the bar's own pixels, left to right,
+    // one for each column that has any.
+    QList<int> markColumns() const;
+    static constexpr QRgb kMarkColour = 0xffe8c547;
+
     // What a screen reader is told of the value: a number a person would say
     // (a percent, seconds) and the words for it. Without them it hears the
     // slider's raw steps.
@@ -74,6 +85,7 @@ private:
     int stepAt(QPoint point) const;
     QRect handleRect() const;
     void released();
+    int columnOf(float value) const;
 
     WheelSteps m_wheel;
     bool m_movedWhileDown = false;
@@ -82,4 +94,10 @@ private:
     bool m_syncing = false;
     QRect m_drawnHandle;
     Speech m_speech;
+    QList<float> m_marks;
+    // The columns worked out for this maximum and width: a tick repaints the
+    // bar, and only a new maximum, size or set of marks works them out again.
+    mutable QList<int> m_markColumns;
+    mutable float m_columnsMax = -1.0f;
+    mutable int m_columnsWidth = -1;
 };

@@ -251,6 +251,12 @@ void TForm1::bindState() {
     showPosition();
     connect(TrackBar1, &TrackBar::userChanged, this,
             [this](float v) { RunHandler([&] { m_state.bar.setValue(v); }); });
+    connect(&m_state, &PlayerState::chaptersChanged, this, [this] {
+        QList<float> marks;
+        for (const MediaChapter &c : m_state.chapters())
+            marks << float(c.start);
+        TrackBar1->setMarks(marks);
+    });
     auto showVolume = [this] { VolumeBar->display(1.0f, m_state.volume()); };
     connect(&m_state, &PlayerState::volumeChanged, this, showVolume);
     showVolume();

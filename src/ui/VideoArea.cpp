@@ -20,6 +20,7 @@ VideoArea::VideoArea(TForm1 &form, Player &player)
         const MediaEngine &engine = m_player.engine();
         SeekTip::Subject subject;
         subject.timeKnown = engine.hasMedia() && !engine.lengthUnknown() && engine.duration() > 0;
+        subject.chapters = engine.chapters();
         const QString file = engine.fileName();
         const VideoSize size = engine.videoSize();
         if (subject.timeKnown && size.hasVideo() && !IsLink(file)) {

@@ -44,13 +44,15 @@ VideoMenu::VideoMenu(Player &player, QWidget *parent) : QMenu(parent), m_player(
     setObjectName(QStringLiteral("VideoMenu"));
     setTitle(QStringLiteral("Меню видео"));
     setAccessibleName(QStringLiteral("Меню видео"));
-    // Mnemonics: Д, С, К, Б, П, З.
+    // Mnemonics: Д, С, К, Г, Б, П, З.
     audioMenu = addMenu(QStringLiteral("Звуковая &дорожка"));
     audioMenu->setObjectName(QStringLiteral("AudioMenu"));
     subtitlesMenu = addMenu(QStringLiteral("&Субтитры"));
     subtitlesMenu->setObjectName(QStringLiteral("SubtitlesMenu"));
     speedMenu = addMenu(QStringLiteral("С&корость"));
     speedMenu->setObjectName(QStringLiteral("SpeedMenu"));
+    chaptersMenu = addMenu(QStringLiteral("&Главы"));
+    chaptersMenu->setObjectName(QStringLiteral("ChaptersMenu"));
     muteAction = addAction(QStringLiteral("&Без звука"));
     muteAction->setCheckable(true);
     addSeparator();
@@ -59,7 +61,8 @@ VideoMenu::VideoMenu(Player &player, QWidget *parent) : QMenu(parent), m_player(
     forgetAction = addAction(QStringLiteral("&Забыть все места"));
     const std::pair<QMenu *, const QString *> names[] = {{audioMenu, &kAudioMenuText},
                                                          {subtitlesMenu, &kSubtitlesMenuText},
-                                                         {speedMenu, &kSpeedMenuText}};
+                                                         {speedMenu, &kSpeedMenuText},
+                                                         {chaptersMenu, &kChaptersMenuText}};
     for (const auto &[menu, name] : names) {
         menu->setAccessibleName(*name);
         menu->setWindowTitle(*name); // what the window system calls the open submenu
@@ -107,6 +110,10 @@ void VideoMenu::refresh() {
     Clear(speedMenu);
     Fill(speedMenu, content.speeds,
          [&player](const VideoMenuChoice &c) { player.SetSpeed(c.speed); });
+
+    Clear(chaptersMenu);
+    Fill(chaptersMenu, content.chapters,
+         [&player](const VideoMenuChoice &c) { player.SeekChapter(c.id); });
 
     muteAction->setChecked(content.muted);
     resumeAction->setChecked(content.resume);

@@ -5,7 +5,7 @@
 class Player;
 class QAction;
 
-// The menu on the video: audio track, subtitles, speed, mute, the resume
+// The menu on the video: audio track, subtitles, speed, chapters, mute, the resume
 // switch and forgetting the places. Its content comes from BuildVideoMenu each time it
 // opens; a choice goes to the engine or the player at once.
 class VideoMenu : public QMenu {
@@ -21,6 +21,7 @@ public:
     QMenu *audioMenu;
     QMenu *subtitlesMenu;
     QMenu *speedMenu;
+    QMenu *chaptersMenu;
     QAction *muteAction;
     QAction *resumeAction;
     QAction *forgetAction;

@@ -122,20 +122,21 @@ protected:
 TEST_F(VideoMenuTest, WithNothingLoadedEveryEntryIsThereAndDisabled) {
     menu.refresh();
     EXPECT_EQ(Entries(&menu).join(u'|'),
-              QStringLiteral("Звуковая &дорожка|&Субтитры|С&корость|[ ] &Без звука|-|"
+              QStringLiteral("Звуковая &дорожка|&Субтитры|С&корость|&Главы|[ ] &Без звука|-|"
                              "[x] &Продолжать с места остановки|&Забыть все места"));
     EXPECT_EQ(Entries(menu.audioMenu).join(u'|'), QStringLiteral("нет (off)"));
     EXPECT_EQ(Entries(menu.subtitlesMenu).join(u'|'),
               QStringLiteral("&Выключить (off)|нет (off)|-|&Загрузить из файла... (off)"));
     EXPECT_EQ(Entries(menu.speedMenu).join(u'|'),
               QStringLiteral("0,5× (off)|0,75× (off)|1× (off)|1,25× (off)|1,5× (off)|2× (off)"));
+    EXPECT_EQ(Entries(menu.chaptersMenu).join(u'|'), QStringLiteral("нет (off)"));
 }
 
 TEST_F(VideoMenuTest, MediaWithoutTracksKeepTheShape) {
     makeList("p");
     engine.open(entryName(0, 'p'));
     menu.refresh();
-    EXPECT_EQ(Entries(&menu).size(), 7);
+    EXPECT_EQ(Entries(&menu).size(), 8);
     EXPECT_EQ(Entries(menu.audioMenu).join(u'|'), QStringLiteral("нет (off)"));
     EXPECT_EQ(Entries(menu.subtitlesMenu).join(u'|'),
               QStringLiteral("&Выключить (off)|нет (off)|-|&Загрузить из файла..."));
@@ -363,7 +364,8 @@ TEST_F(VideoMenuTest, MuteIsChecked) {
 
 TEST_F(VideoMenuTest, EveryEntryHasANameAndAKey) {
     loadFilm();
-    QList<const QMenu *> menus = {&menu, menu.audioMenu, menu.subtitlesMenu, menu.speedMenu};
+    QList<const QMenu *> menus = {&menu, menu.audioMenu, menu.subtitlesMenu, menu.speedMenu,
+                                  menu.chaptersMenu};
     for (const QMenu *m : menus) {
         EXPECT_FALSE(m->accessibleName().isEmpty()) << m->objectName().toStdString();
         for (const QAction *a : m->actions()) {
@@ -378,7 +380,7 @@ TEST_F(VideoMenuTest, EveryEntryHasANameAndAKey) {
         if (!a->isSeparator())
             keys << a->text().mid(a->text().indexOf(u'&') + 1, 1).toLower();
     keys.removeDuplicates();
-    EXPECT_EQ(keys.size(), 6);
+    EXPECT_EQ(keys.size(), 7);
 }
 
 // --- in the main window ----------------------------------------------------
