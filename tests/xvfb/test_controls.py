@@ -249,7 +249,7 @@ class MuteByKey(FocusEvents, HandTest):
         self.main.key("shift+F10")
         wait_until(lambda: self.p.window("Меню видео"), "the menu opens")
         self.pump(0.3)
-        reached = self.keys("Down", "Down", "Down", "Down")[-1]
+        reached = self.keys("Down", "Down", "Down", "Down", "Down")[-1]
         xdo("key", "Escape")
         wait_until(lambda: not self.p.window("Меню видео"), "the menu closes")
         self.assertEqual(reached[0], "Без звука")

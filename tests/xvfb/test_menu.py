@@ -116,12 +116,12 @@ class MenuAccess(FocusEvents, MenuTest):
 
     def test_every_entry_has_a_name(self):
         self.open_menu()
-        reached = self.keys("Down", "Down", "Down", "Down", "Down", "Down")
+        reached = self.keys("Down", "Down", "Down", "Down", "Down", "Down", "Down")
         self.assertEqual([r and r[0] for r in reached],
-                         ["Звуковая дорожка", "Субтитры", "Скорость", "Без звука",
+                         ["Звуковая дорожка", "Субтитры", "Скорость", "Главы", "Без звука",
                           "Продолжать с места остановки", "Забыть все места"])
-        self.assertFalse(reached[3][1], "the sound is on")
-        self.assertTrue(reached[4][1], "the resume switch is on by default")
+        self.assertFalse(reached[4][1], "the sound is on")
+        self.assertTrue(reached[5][1], "the resume switch is on by default")
         # Nothing loaded: each submenu holds its entries, disabled, and still
         # named ("нет" where there is nothing to choose).
         self.keys("Escape")

@@ -151,7 +151,7 @@ class ResumeTest(PlayerTest):
     def forget_places(self, p, answer):
         """The menu's "forget", and its question answered: "Да" (Yes) or
         Return (Нет: No, the default button)."""
-        self.menu_entry(p, 6)
+        self.menu_entry(p, 7)
         box = wait_until(lambda: self.question(p), "the question whether to forget")
         if answer == "Да":
             answer_yes(box)
@@ -294,7 +294,7 @@ class Resume(ResumeTest):
         p = self.run_player()
         self.play_first()
         self.seek_to(70)
-        self.menu_entry(p, 5)  # "Продолжать с места остановки"
+        self.menu_entry(p, 6)  # "Продолжать с места остановки"
         self.assertIn(b"\nresume off\n", self.places_text())
         p.close_main()
         self.assertEqual(p.wait_exit(), 0)
@@ -306,7 +306,7 @@ class Resume(ResumeTest):
 
         # On again, a place kept, then forgotten: the file holds no places
         # and the next start begins at 0.
-        self.menu_entry(p, 5)
+        self.menu_entry(p, 6)
         self.assertIn(b"\nresume on\n", self.places_text())
         self.seek_to(70)
         p.main.key("Next")
