@@ -76,8 +76,14 @@ void Player::SeekChapter(int index) {
         return;
     PositionBar &bar = m_state.bar;
     // The bar's change handler seeks, and the desktop's media controls see a
-    // seek.
-    bar.setValue(float(std::clamp(double(chapters.at(index).start), 0.0, double(bar.max()))));
+    // seek. A bar already there (playback has moved on since the last tick)
+    // changes nothing: its handler seeks all the same.
+    const float target =
+        float(std::clamp(double(chapters.at(index).start), 0.0, double(bar.max())));
+    if (bar.value() == target)
+        TrackBarChange();
+    else
+        bar.setValue(target);
     m_state.announce(QStringLiteral("Глава: ") + ChapterLabel(chapters, index));
 }
 

@@ -170,7 +170,9 @@ TEST_F(ChaptersTest, KeyStepsGoThroughTheChaptersAndStopAtTheEnds) {
 
     engine.calls.clear();
     notices.clear();
-    engine.advanceTo(Seconds(50)); // 5 s into the last: back to its start first
+    // 5 s into the last: back to its start first. The bar still stands at
+    // that start (no tick moved it): the step seeks all the same.
+    engine.advanceTo(Seconds(50));
     for (int i = 0; i < 3; ++i)
         player.StepChapter(-1);
     EXPECT_EQ(seeks().join(u'|'), QStringLiteral("seek %1|seek %2|seek %3")
@@ -288,10 +290,13 @@ TEST_F(ChaptersInWindow, TheBarMarksThemAndTheTipNamesThem) {
     for (const int x : columns)
         expected << x << x + 1;
     EXPECT_EQ(paintedColumns(), expected);
-    // The thumb is drawn over the groove and the marks as before.
-    const QImage image = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QPoint thumb = ThumbCentre(bar) * image.devicePixelRatio();
-    EXPECT_EQ(image.pixel(thumb), QColor(0xd0, 0xd0, 0xd0).rgb());
+    // The thumb is drawn over the groove and the marks as it is without them.
+    const QPoint thumb = ThumbCentre(bar);
+    const QRgb withMarks = bar->grab().toImage().pixel(thumb);
+    const QList<float> marks = bar->marks();
+    bar->setMarks({});
+    EXPECT_EQ(withMarks, bar->grab().toImage().pixel(thumb));
+    bar->setMarks(marks);
 
     hover(columns.at(1) + 2);
     EXPECT_EQ(tip->chapterText(), QStringLiteral("Глава 3"));
@@ -337,7 +342,6 @@ TEST_F(ChaptersInWindow, CtrlArrowsStepThroughTheChapters) {
     EXPECT_EQ(engine.currentTime(), Seconds(20));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
-
 
 // --- mpv's chapter list, as the engine reads it ----------------------------
 

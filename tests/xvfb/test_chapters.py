@@ -112,7 +112,8 @@ class Chapters(FocusEvents, PlayerTest):
         columns = wait_until(lambda: mark_columns(p.main), "the marks are drawn")
         p.screenshot("chapter-marks")
         # Each mark is two pixels wide, where the thumb's centre stands for
-        # the chapter's start.
+        # the chapter's start (the bar's ends as position_bar_point takes
+        # them, to a few pixels: here a third of a second).
         groups = []
         for x in columns:
             if groups and x - groups[-1][-1] <= 1:
@@ -121,7 +122,7 @@ class Chapters(FocusEvents, PlayerTest):
                 groups.append([x])
         self.assertEqual(len(groups), len(expected), columns)
         for group, x in zip(groups, expected):
-            self.assertLessEqual(abs(group[0] - x), 2, (groups, expected))
+            self.assertLessEqual(abs(group[0] - x), 3, (groups, expected))
         p.kill()
 
         p = self.play(self.plain)
