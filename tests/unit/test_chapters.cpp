@@ -314,6 +314,28 @@ TEST_F(ChaptersInWindow, TheBarMarksThemAndTheTipNamesThem) {
     EXPECT_EQ(tip->chapterText(), QString());
 }
 
+// The same chapters in a film twice as long stand at half the distance,
+// though the thumb stands where it stood.
+TEST_F(ChaptersInWindow, ANewLengthMovesTheMarks) {
+    openFilm(kFilmChapters);
+    const QList<int> before = paintedColumns();
+    ASSERT_EQ(before.size(), 6);
+    files.file = TestDocuments() + "/longer.mkv";
+    WriteBytes(files.file, "x");
+    engine.media[files.file] = {Seconds(120), {}, {}};
+    engine.chapterLists[files.file] = kFilmChapters;
+    Form1->bOpen->click();
+    QFile::remove(files.file);
+    Form1->player().Tick();
+    const QList<int> after = paintedColumns();
+    ASSERT_EQ(after.size(), 6);
+    EXPECT_LT(after.first(), before.first());
+    QList<int> expected;
+    for (const int x : bar->markColumns())
+        expected << x << x + 1;
+    EXPECT_EQ(after, expected);
+}
+
 // A thousand chapters close together: one mark a column, drawn from what
 // was worked out once.
 TEST_F(ChaptersInWindow, CrowdedChaptersShareTheirColumns) {
