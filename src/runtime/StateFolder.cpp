@@ -28,29 +28,30 @@ std::optional<QByteArray> PlainName(const QString &name) {
     return encoded;
 }
 
-} // namespace
-
-QString Path() {
+// The player's folder under an XDG base directory: `variable` when it holds an
+// absolute path (a relative value is invalid and ignored, as the base
+// directory rules say), else `fallback` under the home folder.
+QString UnderBase([[maybe_unused]] const char *variable,
+                  [[maybe_unused]] QStandardPaths::StandardLocation windowsLocation,
+                  [[maybe_unused]] const char *fallback) {
 #ifdef Q_OS_WIN
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation);
+    const QString base = QStandardPaths::writableLocation(windowsLocation);
 #else
-    QString base = qEnvironmentVariable("XDG_STATE_HOME");
-    // A relative value is invalid and ignored, as the base directory rules say.
+    QString base = qEnvironmentVariable(variable);
     if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.local/state");
+        base = QDir::homePath() + QLatin1Char('/') + QLatin1String(fallback);
 #endif
     return QDir::cleanPath(base + QLatin1Char('/') + kFolderName);
 }
 
+} // namespace
+
+QString Path() {
+    return UnderBase("XDG_STATE_HOME", QStandardPaths::GenericDataLocation, ".local/state");
+}
+
 QString CachePath() {
-#ifdef Q_OS_WIN
-    const QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
-#else
-    QString base = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (base.isEmpty() || !QDir::isAbsolutePath(base))
-        base = QDir::homePath() + QStringLiteral("/.cache");
-#endif
-    return QDir::cleanPath(base + QLatin1Char('/') + kFolderName);
+    return UnderBase("XDG_CACHE_HOME", QStandardPaths::GenericCacheLocation, ".cache");
 }
 
 Folder::Folder(const QString &path, bool create) {

@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMenu>
 #include <cerrno>
 #include <cstring>
 #include <linux/capability.h>
@@ -29,6 +30,23 @@ void WriteBytes(const QString &path, const QByteArray &bytes) {
     QFile f(path);
     if (f.open(QIODevice::WriteOnly | QIODevice::Truncate))
         f.write(bytes);
+}
+
+QStringList MenuLines(const QMenu *menu) {
+    QStringList lines;
+    for (const QAction *a : menu->actions()) {
+        if (a->isSeparator()) {
+            lines << QStringLiteral("-");
+            continue;
+        }
+        QString line = a->text();
+        if (a->isCheckable())
+            line.prepend(a->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] "));
+        if (!a->isEnabled())
+            line += QStringLiteral(" (off)");
+        lines << line;
+    }
+    return lines;
 }
 
 namespace {

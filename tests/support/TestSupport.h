@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <ostream>
 #include <string>
 
@@ -12,6 +13,11 @@ QString TestDocuments(); // $HOME/Documents, created
 
 QByteArray ReadBytes(const QString &path);
 void WriteBytes(const QString &path, const QByteArray &bytes);
+
+class QMenu;
+// One line per entry of a (sub)menu: "text", "[x] text" when checked, "[ ]"
+// when checkable, "-" for a separator, "(off)" appended when disabled.
+QStringList MenuLines(const QMenu *menu);
 
 // Readable QString values in test failures.
 inline void PrintTo(const QString &s, std::ostream *os) {

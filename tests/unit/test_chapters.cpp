@@ -9,6 +9,7 @@
 #include "support/FakeFileDialogs.h"
 #include "support/MouseInput.h"
 #include "support/PlayerFixture.h"
+#include "support/PositionBarFixture.h"
 #include "support/TestSupport.h"
 #include "ui/FileDialogs.h"
 #include "ui/SeekTip.h"
@@ -96,19 +97,6 @@ TEST(ChapterLabels, NamedAsTheFileNamesThemAndMadeSafe) {
     EXPECT_EQ(ChapterLabel(chapters, -1), QString());
 }
 
-QStringList Entries(const QMenu *menu) {
-    QStringList lines;
-    for (const QAction *a : menu->actions()) {
-        QString line = a->text();
-        if (a->isCheckable())
-            line.prepend(a->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] "));
-        if (!a->isEnabled())
-            line += QStringLiteral(" (off)");
-        lines << line;
-    }
-    return lines;
-}
-
 class ChaptersTest : public PlayerFixture {
 protected:
     VideoMenu menu{player, nullptr};
@@ -136,11 +124,11 @@ protected:
 TEST_F(ChaptersTest, TheMenuListsThemWithThePlayingOneChecked) {
     play(kFilmChapters);
     menu.refresh();
-    EXPECT_EQ(Entries(menu.chaptersMenu).join(u'|'),
+    EXPECT_EQ(MenuLines(menu.chaptersMenu).join(u'|'),
               QStringLiteral("[x] Вступление|[ ] Погоня|[ ] Глава 3|[ ] Финал"));
     engine.advanceTo(Seconds(31));
     menu.refresh();
-    EXPECT_EQ(Entries(menu.chaptersMenu).join(u'|'),
+    EXPECT_EQ(MenuLines(menu.chaptersMenu).join(u'|'),
               QStringLiteral("[ ] Вступление|[ ] Погоня|[x] Глава 3|[ ] Финал"));
 }
 
@@ -186,12 +174,12 @@ TEST_F(ChaptersTest, KeyStepsGoThroughTheChaptersAndStopAtTheEnds) {
 // keys nor a choice do anything; nor without media.
 TEST_F(ChaptersTest, WithoutChaptersNothingHappens) {
     menu.refresh();
-    EXPECT_EQ(Entries(menu.chaptersMenu).join(u'|'), QStringLiteral("нет (off)"));
+    EXPECT_EQ(MenuLines(menu.chaptersMenu).join(u'|'), QStringLiteral("нет (off)"));
     player.StepChapter(1);
     player.SeekChapter(0);
     play({});
     menu.refresh();
-    EXPECT_EQ(Entries(menu.chaptersMenu).join(u'|'), QStringLiteral("нет (off)"));
+    EXPECT_EQ(MenuLines(menu.chaptersMenu).join(u'|'), QStringLiteral("нет (off)"));
     engine.advanceTo(Seconds(20));
     player.StepChapter(1);
     player.StepChapter(-1);
@@ -204,46 +192,15 @@ TEST_F(ChaptersTest, WithoutChaptersNothingHappens) {
 
 // --- in the main window ----------------------------------------------------
 
-class ChaptersInWindow : public ::testing::Test {
+class ChaptersInWindow : public PositionBarFixture {
 protected:
-    FakeDialogs dialogs;
-    FakeEngine engine;
-    OneFile files;
-    TrackBar *bar = nullptr;
-    SeekTip *tip = nullptr;
-
-    void SetUp() override {
-        SetFileDialogs(&files);
-        CreateForms(&engine);
-        ASSERT_TRUE(ShowMainForm());
-        bar = Form1->TrackBar1;
-        tip = bar->findChild<SeekTip *>();
-        ASSERT_NE(tip, nullptr);
-    }
-    void TearDown() override {
-        DestroyForms();
-        SetFileDialogs(nullptr);
-    }
     // Opens a film through the open button; the tick brings its chapters
     // to the bar.
     void openFilm(const MediaChapters &chapters) {
-        files.file = TestDocuments() + "/film.mkv";
-        WriteBytes(files.file, "x");
-        engine.media[files.file] = {Seconds(60), {}, {}};
-        engine.chapterLists[files.file] = chapters;
-        Form1->bOpen->click();
-        ASSERT_EQ(engine.fileName(), files.file);
-        QFile::remove(files.file); // the tip's picture helper finds nothing
+        openFile("film.mkv", Seconds(60), {}, chapters);
         Form1->player().Tick();
     }
-    void hover(int x) {
-        const QPointF at(x, bar->height() / 2);
-        QEnterEvent enter(at, at, bar->mapToGlobal(at));
-        QApplication::sendEvent(bar, &enter);
-        QMouseEvent move(QEvent::MouseMove, at, bar->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                         Qt::NoModifier);
-        QApplication::sendEvent(bar, &move);
-    }
+    void hover(int x) { PositionBarFixture::hover(QPoint(x, bar->height() / 2)); }
     // The columns of the bar's picture that show the marks' colour.
     QList<int> paintedColumns() const {
         const QImage image = bar->grab().toImage().convertToFormat(QImage::Format_RGB32);

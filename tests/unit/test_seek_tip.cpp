@@ -10,6 +10,7 @@
 #include "support/FakeEngine.h"
 #include "support/FakeFileDialogs.h"
 #include "support/MouseInput.h"
+#include "support/PositionBarFixture.h"
 #include "support/TestSupport.h"
 #include "ui/FileDialogs.h"
 #include "ui/SeekTip.h"
@@ -34,56 +35,8 @@ constexpr MediaTime Seconds(qint64 seconds) {
     return seconds * 10'000'000;
 }
 
-class SeekTipTest : public ::testing::Test {
+class SeekTipTest : public PositionBarFixture {
 protected:
-    FakeDialogs dialogs;
-    FakeEngine engine;
-    OneFile files;
-
-    void SetUp() override {
-        SetFileDialogs(&files);
-        CreateForms(&engine);
-        ASSERT_TRUE(ShowMainForm());
-        bar = Form1->TrackBar1;
-        tip = bar->findChild<SeekTip *>();
-        ASSERT_NE(tip, nullptr);
-    }
-    void TearDown() override {
-        DestroyForms();
-        SetFileDialogs(nullptr);
-    }
-
-    // Opens a local file the way the user does, with the engine's answer.
-    // The file is gone once it plays, so that the tip's picture helper
-    // finds nothing to open and the real engine is never loaded here.
-    void openFile(const QString &name, MediaTime duration, VideoSize size = {}) {
-        files.file = TestDocuments() + "/" + name;
-        WriteBytes(files.file, "x");
-        engine.media[files.file] = {duration, size, {}};
-        Form1->bOpen->click();
-        ASSERT_EQ(engine.fileName(), files.file);
-        QFile::remove(files.file);
-    }
-
-    void mouse(QEvent::Type type, QPoint at, Qt::MouseButton button, Qt::MouseButtons held,
-               QWidget *target = nullptr) {
-        target = target ? target : bar;
-        QMouseEvent event(type, QPointF(at), target->mapToGlobal(QPointF(at)), button, held,
-                          Qt::NoModifier);
-        QApplication::sendEvent(target, &event);
-    }
-    void hover(QPoint at, QWidget *target = nullptr) {
-        target = target ? target : bar;
-        const QPointF local(at);
-        QEnterEvent enter(local, local, target->mapToGlobal(local));
-        QApplication::sendEvent(target, &enter);
-        mouse(QEvent::MouseMove, at, Qt::NoButton, Qt::NoButton, target);
-    }
-    void leave(QWidget *target = nullptr) {
-        QEvent event(QEvent::Leave);
-        QApplication::sendEvent(target ? target : bar, &event);
-    }
-
     QPoint handleCentre() const { return ThumbCentre(bar); }
 
     // Where the bar seeks when the user puts the thumb at `x`: a press of
@@ -111,9 +64,6 @@ protected:
             return QStringLiteral("(%1 seeks)").arg(seeks.size());
         return ClockText(seeks.first().mid(5).toLongLong());
     }
-
-    TrackBar *bar = nullptr;
-    SeekTip *tip = nullptr;
 };
 
 // For a table of lengths and points, the tip tells the time a click or a

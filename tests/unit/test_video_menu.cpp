@@ -77,25 +77,6 @@ TEST(VideoMenuTexts, SpeedsAreWrittenTheRussianWay) {
     EXPECT_EQ(texts.join(u' '), QStringLiteral("0,5× 0,75× 1× 1,25× 1,5× 2×"));
 }
 
-// One line per entry of a (sub)menu: "text", "[x] text" when checked, "[ ]"
-// when checkable, "-" for a separator, "(off)" appended when disabled.
-QStringList Entries(const QMenu *menu) {
-    QStringList lines;
-    for (const QAction *a : menu->actions()) {
-        if (a->isSeparator()) {
-            lines << QStringLiteral("-");
-            continue;
-        }
-        QString line = a->text();
-        if (a->isCheckable())
-            line.prepend(a->isChecked() ? QStringLiteral("[x] ") : QStringLiteral("[ ] "));
-        if (!a->isEnabled())
-            line += QStringLiteral(" (off)");
-        lines << line;
-    }
-    return lines;
-}
-
 QAction *Entry(const QMenu *menu, const QString &text) {
     for (QAction *a : menu->actions())
         if (a->text() == text)
@@ -121,34 +102,34 @@ protected:
 
 TEST_F(VideoMenuTest, WithNothingLoadedEveryEntryIsThereAndDisabled) {
     menu.refresh();
-    EXPECT_EQ(Entries(&menu).join(u'|'),
+    EXPECT_EQ(MenuLines(&menu).join(u'|'),
               QStringLiteral("Звуковая &дорожка|&Субтитры|С&корость|&Главы|[ ] &Без звука|-|"
                              "[x] &Продолжать с места остановки|&Забыть все места"));
-    EXPECT_EQ(Entries(menu.audioMenu).join(u'|'), QStringLiteral("нет (off)"));
-    EXPECT_EQ(Entries(menu.subtitlesMenu).join(u'|'),
+    EXPECT_EQ(MenuLines(menu.audioMenu).join(u'|'), QStringLiteral("нет (off)"));
+    EXPECT_EQ(MenuLines(menu.subtitlesMenu).join(u'|'),
               QStringLiteral("&Выключить (off)|нет (off)|-|&Загрузить из файла... (off)"));
-    EXPECT_EQ(Entries(menu.speedMenu).join(u'|'),
+    EXPECT_EQ(MenuLines(menu.speedMenu).join(u'|'),
               QStringLiteral("0,5× (off)|0,75× (off)|1× (off)|1,25× (off)|1,5× (off)|2× (off)"));
-    EXPECT_EQ(Entries(menu.chaptersMenu).join(u'|'), QStringLiteral("нет (off)"));
+    EXPECT_EQ(MenuLines(menu.chaptersMenu).join(u'|'), QStringLiteral("нет (off)"));
 }
 
 TEST_F(VideoMenuTest, MediaWithoutTracksKeepTheShape) {
     makeList("p");
     engine.open(entryName(0, 'p'));
     menu.refresh();
-    EXPECT_EQ(Entries(&menu).size(), 8);
-    EXPECT_EQ(Entries(menu.audioMenu).join(u'|'), QStringLiteral("нет (off)"));
-    EXPECT_EQ(Entries(menu.subtitlesMenu).join(u'|'),
+    EXPECT_EQ(MenuLines(&menu).size(), 8);
+    EXPECT_EQ(MenuLines(menu.audioMenu).join(u'|'), QStringLiteral("нет (off)"));
+    EXPECT_EQ(MenuLines(menu.subtitlesMenu).join(u'|'),
               QStringLiteral("&Выключить (off)|нет (off)|-|&Загрузить из файла..."));
-    EXPECT_EQ(Entries(menu.speedMenu).join(u'|'),
+    EXPECT_EQ(MenuLines(menu.speedMenu).join(u'|'),
               QStringLiteral("[ ] 0,5×|[ ] 0,75×|[x] 1×|[ ] 1,25×|[ ] 1,5×|[ ] 2×"));
 }
 
 TEST_F(VideoMenuTest, TracksAreListedWithTheCurrentOneChecked) {
     loadFilm();
-    EXPECT_EQ(Entries(menu.audioMenu).join(u'|'),
+    EXPECT_EQ(MenuLines(menu.audioMenu).join(u'|'),
               QStringLiteral("[x] rus: Дубляж|[ ] eng: Original && more"));
-    EXPECT_EQ(Entries(menu.subtitlesMenu).join(u'|'),
+    EXPECT_EQ(MenuLines(menu.subtitlesMenu).join(u'|'),
               QStringLiteral("[x] &Выключить|[ ] rus|[ ] Дорожка 2|-|&Загрузить из файла..."));
     // The "&" of a name is no mnemonic: a screen reader hears it once.
     EXPECT_EQ(menu.audioMenu->actions().at(1)->iconText(), QStringLiteral("eng: Original & more"));
@@ -162,9 +143,9 @@ TEST_F(VideoMenuTest, AChoiceGoesToTheEngineAndShowsOnTheNextOpening) {
     Entry(menu.speedMenu, "1,5×")->trigger();
     EXPECT_EQ(engine.calls.join(u'|'), QStringLiteral("aid 2|sid 2|speed 1.5"));
     menu.refresh();
-    EXPECT_EQ(Entries(menu.audioMenu).join(u'|'),
+    EXPECT_EQ(MenuLines(menu.audioMenu).join(u'|'),
               QStringLiteral("[ ] rus: Дубляж|[x] eng: Original && more"));
-    EXPECT_EQ(Entries(menu.subtitlesMenu).first(), QStringLiteral("[ ] &Выключить"));
+    EXPECT_EQ(MenuLines(menu.subtitlesMenu).first(), QStringLiteral("[ ] &Выключить"));
     EXPECT_TRUE(Entry(menu.subtitlesMenu, "Дорожка 2")->isChecked());
     EXPECT_TRUE(Entry(menu.speedMenu, "1,5×")->isChecked());
     EXPECT_FALSE(Entry(menu.speedMenu, "1×")->isChecked());
@@ -172,7 +153,7 @@ TEST_F(VideoMenuTest, AChoiceGoesToTheEngineAndShowsOnTheNextOpening) {
     Entry(menu.subtitlesMenu, "&Выключить")->trigger();
     EXPECT_EQ(engine.calls.last(), QStringLiteral("sid 0"));
     menu.refresh();
-    EXPECT_EQ(Entries(menu.subtitlesMenu).first(), QStringLiteral("[x] &Выключить"));
+    EXPECT_EQ(MenuLines(menu.subtitlesMenu).first(), QStringLiteral("[x] &Выключить"));
     EXPECT_TRUE(dialogs.shown.isEmpty());
 }
 
@@ -289,7 +270,7 @@ TEST_F(VideoMenuTest, ASpeedBetweenTheStepsIsCheckedAsAnEntryOfItsOwn) {
     for (const auto &c : cases) {
         engine.setSpeed(c.speed);
         menu.refresh();
-        EXPECT_EQ(Entries(menu.speedMenu).join(u'|'), QString::fromUtf8(c.entries)) << c.speed;
+        EXPECT_EQ(MenuLines(menu.speedMenu).join(u'|'), QString::fromUtf8(c.entries)) << c.speed;
     }
     engine.setSpeed(1.37);
     menu.refresh();
@@ -298,7 +279,7 @@ TEST_F(VideoMenuTest, ASpeedBetweenTheStepsIsCheckedAsAnEntryOfItsOwn) {
     Entry(menu.speedMenu, "1,5×")->trigger();
     EXPECT_EQ(engine.speed(), 1.5);
     menu.refresh();
-    EXPECT_EQ(Entries(menu.speedMenu).size(), 6) << "a step chosen: the extra entry goes";
+    EXPECT_EQ(MenuLines(menu.speedMenu).size(), 6) << "a step chosen: the extra entry goes";
 }
 
 // Each choice, from the menu or from elsewhere (keys, drops, MPRIS), says

@@ -27,6 +27,7 @@ import wave
 PLAYER = os.environ.get("VELPA_PLAYER", "")
 MAIN_TITLE = "Велпа.Плеер"
 LIST_TITLE = "Список воспроизведения."
+MENU_TITLE = "Меню видео"  # the menu on the video
 SETTINGS = "Velpa.Player.settings.ini"
 PLAYLIST = "Velpa.Player.listbox.ini"
 # The background of the line over the video, a colour no other part of the
@@ -435,6 +436,12 @@ class Player:
         self.main = wait_until(lambda: self.window(MAIN_TITLE), "the main window appears")
         wait_until(lambda: self.main.extents() != (0, 0, 0, 0), "the window manager frames it")
         settle()
+
+    def open_menu(self):
+        """Shift+F10 on the main window opens the menu on the video."""
+        self.main.activate()
+        self.main.key("shift+F10")
+        wait_until(lambda: self.window(MENU_TITLE), "Shift+F10 opens the menu")
 
     def windows(self):
         out = run("xdotool", "search", "--onlyvisible", "--pid", self.process.pid)

@@ -11,15 +11,14 @@ import re
 import shutil
 import subprocess
 
-from realx import (PLAYLIST, SETTINGS, FocusEvents, PlayerTest, position_bar_point, run,
-                   settings_text, settle, wait_until, xdo)
+from realx import (MENU_TITLE, PLAYLIST, SETTINGS, FocusEvents, PlayerTest, position_bar_point,
+                   run, settings_text, settle, wait_until, xdo)
 from test_resume import playerctl, position
 
 LENGTH = 60  # seconds
 # Where each chapter starts, and its title (None: the file gives none).
 CHAPTERS = [(0, "Вступление"), (15, "Погоня"), (30, None), (45, "Финал")]
 MARK_COLOUR = (0xe8, 0xc5, 0x47)  # the marks' colour, which nothing else here shows
-MENU_TITLE = "Меню видео"
 
 
 def make_film(path, chapters):
@@ -85,9 +84,7 @@ class Chapters(FocusEvents, PlayerTest):
         return p
 
     def open_menu(self, p):
-        p.main.activate()
-        p.main.key("shift+F10")
-        wait_until(lambda: p.window(MENU_TITLE), "Shift+F10 opens the menu")
+        p.open_menu()
         self.pump(0.3)
 
     def close_menu(self, p):

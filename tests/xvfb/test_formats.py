@@ -17,7 +17,6 @@ from test_resume import make_film, playerctl, position
 DROP = os.environ.get("VELPA_XDND_DROP", "")
 OPEN_TITLE = "Открыть"  # Qt's own title of the open dialog, in Russian
 BOX_TITLE = "Велпа.Плеер"
-MENU_TITLE = "Меню видео"
 FILTERS = [
     "All Files (*.avi;*.wmv;*.mp4;*.m4v;*.mov;*.wma;*.mp3;*.wav)",
     "AVI Files (*.avi)",
@@ -156,8 +155,7 @@ class SubtitleDrops(FormatsTest):
     def subtitles_in_the_menu(self):
         """The subtitle entries reached by the keyboard, with their checks."""
         self.listen_to_focus()
-        self.p.main.key("shift+F10")
-        wait_until(lambda: self.p.window(MENU_TITLE), "the menu on the video")
+        self.p.open_menu()
         self.pump(0.3)
         reached = self.keys("Down", "Down", "Right", "Down")[2:]
         xdo("key", "Escape")

@@ -7,11 +7,10 @@ is how it tells which track is checked and whether the full-screen bars show.
 import os
 import unittest
 
-from realx import (PLAYLIST, SETTINGS, FocusEvents, PlayerTest, settings_text, settle, wait_until,
-                   walk, xdo)
+from realx import (MENU_TITLE, PLAYLIST, SETTINGS, FocusEvents, PlayerTest, settings_text, settle,
+                   wait_until, walk, xdo)
 
 MEDIA = os.environ.get("VELPA_TEST_MEDIA", "")
-MENU_TITLE = "Меню видео"
 AUDIO_TITLE = "Звуковая дорожка"
 
 

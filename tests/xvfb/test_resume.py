@@ -11,11 +11,10 @@ import subprocess
 import time
 import unittest
 
-from realx import (LIST_TITLE, MAIN_TITLE, PLAYLIST, SETTINGS, FocusEvents, MediaServer,
-                   PlayerTest, Window, answer_yes, run, settle, settings_text, silence,
+from realx import (LIST_TITLE, MAIN_TITLE, MENU_TITLE, PLAYLIST, SETTINGS, FocusEvents,
+                   MediaServer, PlayerTest, Window, answer_yes, run, settle, settings_text, silence,
                    wait_until, xdo)
 
-MENU_TITLE = "Меню видео"
 # The line when a start continues, left a moment after 70 s.
 RESUMED = re.compile(r"^Продолжено с 00:01:[01]\d · Home — с начала$")
 
@@ -142,9 +141,7 @@ class ResumeTest(PlayerTest):
 
     def menu_entry(self, p, downs):
         """Shift+F10, then Down to the menu's entry and Return."""
-        p.main.activate()
-        p.main.key("shift+F10")
-        wait_until(lambda: p.window(MENU_TITLE), "Shift+F10 opens the menu")
+        p.open_menu()
         menu_keys(*["Down"] * downs, "Return")
         wait_until(lambda: p.window(MENU_TITLE) is None, "the choice closes the menu")
 
@@ -614,9 +611,7 @@ class ResumeChoices(FocusEvents, ResumeTest):
         return p
 
     def open_menu(self, p):
-        p.main.activate()
-        p.main.key("shift+F10")
-        wait_until(lambda: p.window(MENU_TITLE), "Shift+F10 opens the menu")
+        p.open_menu()
         self.pump(0.3)
 
     def choose(self, *keys):
