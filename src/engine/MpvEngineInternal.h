@@ -60,4 +60,14 @@ QImage ReadRawPicture(const mpv_node &picture);
 // length.
 MediaChapters ReadChapterList(const mpv_node &list, double duration);
 
+// mpv loads the pictures and subtitles beside a local file by itself. True
+// when every file of the folder with a picture's or a subtitle's extension
+// is a regular file (links followed) of at most kSideFileLimit bytes: a FIFO
+// there would hold mpv's core in open() for good, a device would be read
+// without end. False too for a folder that cannot be listed or holds more
+// than kSideFolderEntries entries.
+constexpr qint64 kSideFileLimit = qint64(64) << 20;
+constexpr int kSideFolderEntries = 50'000;
+bool SideFilesSafe(const QString &mediaPath);
+
 } // namespace MpvEngineInternal

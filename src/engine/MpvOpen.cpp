@@ -15,9 +15,14 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <dirent.h>
 #include <limits>
 #include <mpv/client.h>
 #include <stdexcept>
+#include <string_view>
+#include <sys/stat.h>
 
 using namespace std::chrono_literals;
 using namespace MpvEngineInternal;
@@ -55,6 +60,27 @@ QByteArray MpvTarget(const QString &entry) {
     if (QDir::isAbsolutePath(entry))
         return FileNameBytes(entry);
     return FileNameBytes(QStringLiteral("./") + entry);
+}
+
+// The extensions of the files mpv takes beside a media file
+// (cover-art-auto and sub-auto): pictures, then subtitles.
+constexpr std::array<std::string_view, 31> kSideExtensions = {
+    "jpg", "jpeg", "png", "gif", "bmp", "webp", "jxl",   "avif", "tif", "tiff", "srt",
+    "ass", "ssa",  "sub", "idx", "vtt", "smi",  "sami",  "rt",   "txt", "aqt",  "jss",
+    "utf", "utf8", "pjs", "mks", "sup", "lrc",  "utf-8", "mpl",  "usf"};
+
+bool IsSideName(std::string_view name) {
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || name.size() - dot - 1 > 5)
+        return false;
+    std::array<char, 6> lower{};
+    for (std::size_t i = dot + 1; i < name.size(); ++i) {
+        const char c = name[i];
+        lower[i - dot - 1] = c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    }
+    const std::string_view extension(lower.data(), name.size() - dot - 1);
+    return std::find(kSideExtensions.begin(), kSideExtensions.end(), extension) !=
+           kSideExtensions.end();
 }
 
 QString CannotPlay(const QString &entry, const QString &reason) {
@@ -279,6 +305,40 @@ void MpvEngine::handleOpenEvent(const mpv_event &event, OpenWait &wait) {
     }
 }
 
+bool MpvEngineInternal::SideFilesSafe(const QString &mediaPath) {
+    QByteArray folder = FileNameBytes(mediaPath);
+    const qsizetype slash = folder.lastIndexOf('/');
+    folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : folder.left(slash);
+    if (folder.contains('\0'))
+        return false;
+    DIR *dir = opendir(folder.constData());
+    if (!dir)
+        return false;
+    bool safe = true;
+    int entries = 0;
+    while (const dirent *entry = readdir(dir)) {
+        if (++entries > kSideFolderEntries) {
+            safe = false;
+            break;
+        }
+        if (!IsSideName(entry->d_name))
+            continue;
+        struct stat st {};
+        if (fstatat(dirfd(dir), entry->d_name, &st, 0) != 0) {
+            if (errno == ENOENT) // a link to nothing, or gone meanwhile
+                continue;
+            safe = false;
+            break;
+        }
+        if (!S_ISREG(st.st_mode) || st.st_size > kSideFileLimit) {
+            safe = false;
+            break;
+        }
+    }
+    closedir(dir);
+    return safe;
+}
+
 // --- opening ---------------------------------------------------------------
 
 void MpvEngine::open(const QString &fileName) {
@@ -351,6 +411,15 @@ void MpvEngine::loadAndWait(const QString &fileName) {
     if (fileName.isEmpty()) {
         request(kOtherTag, {"stop"});
         throw AppError(CannotPlay(fileName, QStringLiteral("No such file or directory")));
+    }
+
+    // The pictures and subtitles beside a local file are taken only where
+    // none of them can hold mpv's core (SideFilesSafe).
+    const bool sideFiles =
+        !IsLink(fileName) && Responsive::OffThread([&fileName] { return SideFilesSafe(fileName); });
+    for (const char *option : {"cover-art-auto", "sub-auto"}) {
+        const char *mode = sideFiles ? "exact" : "no";
+        mpv_set_property_async(m_mpv, kOtherTag, option, MPV_FORMAT_STRING, &mode);
     }
 
     OpenWait wait;

@@ -8,8 +8,13 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cerrno>
 #include <cstdlib>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 using namespace std::chrono_literals;
@@ -124,6 +129,91 @@ TEST(CoverArt, TheNextFileStartsWithoutTheLastOnesPictureAndVideoKeepsItsSize) {
     EXPECT_EQ(engine.videoSize().h(), 240);
     ProcessEventsFor(1s);
     EXPECT_TRUE(engine.coverArt().isNull());
+}
+
+// --- what lies beside the file, as hostile input ----------------------------
+
+// Nobody holds the FIFO open: a writer that would not wait finds no reader.
+bool NobodyReads(const QString &fifo) {
+    const int fd = ::open(QFile::encodeName(fifo).constData(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0)
+        ::close(fd);
+    return fd < 0 && errno == ENXIO;
+}
+
+// mpv takes the pictures and subtitles beside a file by itself. A FIFO, a
+// device or a huge file among them is left alone (a FIFO held mpv's core in
+// open() for good, and every later file with it), and the media play as
+// they would without it.
+TEST(CoverArt, AFifoADeviceOrAHugeFileBesideIsLeftAlone) {
+    struct Case {
+        const char *name;
+        const char *media; // from the test media, with the cover media first
+        const char *beside;
+        std::function<bool(const QString &)> make;
+    };
+    const auto fifo = [](const QString &path) {
+        return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+    };
+    const Case cases[] = {
+        {"a FIFO named cover.jpg", "bare.mp3", "cover.jpg", fifo},
+        {"a FIFO named COVER.JPG", "bare.mp3", "COVER.JPG", fifo},
+        {"a FIFO named as the film's subtitles", "clip.mp4", "clip.srt", fifo},
+        {"a link to /dev/zero named folder.jpg", "bare.mp3", "folder.jpg",
+         [](const QString &path) { return QFile::link(QStringLiteral("/dev/zero"), path); }},
+        {"a cover.jpg past the size limit", "bare.mp3", "cover.jpg",
+         [](const QString &path) {
+             QFile file(path);
+             return file.open(QIODevice::WriteOnly) &&
+                    file.resize(MpvEngineInternal::kSideFileLimit + 1);
+         }},
+    };
+    MpvEngine engine{MpvEngine::Options{.nullOutputs = true}};
+    int n = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = TestHome() + QStringLiteral("/beside%1").arg(++n);
+        ASSERT_TRUE(QDir().mkpath(folder));
+        const QString media = QLatin1String(c.media);
+        const QString file = folder + QLatin1Char('/') + media;
+        const QString from =
+            media.endsWith(QLatin1String(".mp3")) ? CoverMedia(media) : MediaFile(media);
+        ASSERT_TRUE(QFile::copy(from, file));
+        const QString beside = folder + QLatin1Char('/') + QLatin1String(c.beside);
+        ASSERT_TRUE(c.make(beside));
+
+        ASSERT_NO_THROW(engine.open(file));
+        engine.play();
+        EXPECT_TRUE(WaitUntil([&] { return engine.currentTime() > 0; }, 10s)) << "it plays";
+        EXPECT_TRUE(engine.coverArt().isNull());
+        EXPECT_TRUE(engine.subtitleTracks().isEmpty());
+        if (QFileInfo(beside).isSymLink() || QFileInfo(beside).isFile())
+            continue;
+        EXPECT_TRUE(NobodyReads(beside));
+    }
+    // The pictures beside a file are taken again where all is well.
+    const QString folder = TestHome() + QStringLiteral("/well");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    ASSERT_TRUE(QFile::copy(CoverMedia(QStringLiteral("bare.mp3")), folder + "/bare.mp3"));
+    ASSERT_TRUE(QFile::copy(CoverMedia(QStringLiteral("lime.jpg")), folder + "/cover.jpg"));
+    engine.open(folder + "/bare.mp3");
+    EXPECT_TRUE(WaitUntil([&] { return !engine.coverArt().isNull(); }, 10s));
+}
+
+// Which folders the check lets mpv look into.
+TEST(CoverArt, SideFilesAreCheckedByTheirExtensionWhateverTheCase) {
+    const QString folder = TestHome() + QStringLiteral("/side");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString song = folder + QStringLiteral("/song.mp3");
+    WriteBytes(song, "x");
+    WriteBytes(folder + QStringLiteral("/Cover.JPG"), "x");
+    ASSERT_TRUE(QFile::link(folder + QStringLiteral("/gone.png"), folder + "/broken.png"));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(folder + "/pipe").constData(), 0600), 0);
+    EXPECT_TRUE(MpvEngineInternal::SideFilesSafe(song))
+        << "regular pictures, a link to nothing and a FIFO without a side file's name";
+    ASSERT_TRUE(QDir().mkpath(folder + QStringLiteral("/art.Png")));
+    EXPECT_FALSE(MpvEngineInternal::SideFilesSafe(song)) << "a folder with a picture's name";
+    EXPECT_FALSE(MpvEngineInternal::SideFilesSafe(TestHome() + "/missing/song.mp3"));
 }
 
 // --- mpv's answers, as hostile input ---------------------------------------
