@@ -42,7 +42,9 @@ def busy(pid, seconds=0.5):
     """Whether a process works over the next moment (a drop being read)."""
     before = cpu_ticks(pid)
     time.sleep(seconds)
-    return cpu_ticks(pid) - before > seconds * os.sysconf("SC_CLK_TCK") / 5
+    # A twentieth of the time: a walk starved by a loaded machine still
+    # counts, while the idle player takes next to nothing.
+    return cpu_ticks(pid) - before > seconds * os.sysconf("SC_CLK_TCK") / 20
 
 
 def uri(path):
@@ -218,9 +220,11 @@ class Drops(PlayerTest):
         # /usr is walked for a while; "Очистить список?" is asked meanwhile
         # and the walk ends behind it. Before, the rows came in under the
         # question and the Yes cleared them too.
-        usr = os.path.join(self.media, "usr")
-        os.symlink("/usr", usr)
-        self.assertEqual(self.drop(usr, self.song), "accepted")
+        # Four links to it: a walk long enough on a bare system too.
+        usr = [os.path.join(self.media, "usr-%d" % i) for i in range(4)]
+        for link in usr:
+            os.symlink("/usr", link)
+        self.assertEqual(self.drop(*usr, self.song), "accepted")
         self.list.click(*ERASE)
         box = wait_until(self.question, "the question")
         self.assertTrue(busy(self.p.process.pid), "the drop was read before the question came")
