@@ -110,6 +110,10 @@ void StartEngineEarly(const QStringList &arguments, const QString &workingDir) {
     // A missing file plays nothing: the start stays that of an idle run.
     if (entry.isEmpty() || !IsPlayable(entry) || g_ownEngine)
         return;
+    // No thread can be made while libmpv loads (the loader's lock): those
+    // the start needs, the restore's worker and the bus's, are made first.
+    Responsive::StartWorker();
+    QDBusConnection::sessionBus();
     g_ownEngine = new MpvEngine;
     // The view CreateForms() gives it, and what that view will ask of mpv.
     if (MpvWindowView::isSupported()) {

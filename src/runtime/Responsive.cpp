@@ -13,10 +13,15 @@
 #include <QWidget>
 #include <QWindow>
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 
 namespace Responsive {
@@ -298,6 +303,61 @@ Clock::time_point AskedAt() {
 void LetThrough(QObject *control) {
     g_letThrough.removeAll(nullptr);
     g_letThrough.append(control);
+}
+
+// --- the standing worker ---------------------------------------------------
+
+namespace {
+
+struct Worker {
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::function<void()> job; // set while handed over, until taken
+    bool busy = false;         // from the hand-over until the job is done
+};
+
+// Never destroyed: its thread waits on it until the process ends.
+std::atomic<Worker *> g_worker{nullptr};
+
+void Serve(Worker *worker) {
+    std::unique_lock lock(worker->mutex);
+    for (;;) {
+        worker->wake.wait(lock, [worker] { return bool(worker->job); });
+        std::function<void()> job = std::exchange(worker->job, nullptr);
+        lock.unlock();
+        job();
+        job = nullptr; // what it holds goes before the worker counts as free
+        lock.lock();
+        worker->busy = false;
+    }
+}
+
+} // namespace
+
+void StartWorker() {
+    if (g_worker.load())
+        return;
+    auto *worker = new Worker;
+    try {
+        std::thread(Serve, worker).detach();
+    } catch (const std::system_error &) {
+        delete worker; // OffThread makes a thread each time, as without it
+        return;
+    }
+    g_worker.store(worker);
+}
+
+bool detail::RunOnWorker(std::function<void()> &job) {
+    Worker *worker = g_worker.load();
+    if (!worker)
+        return false;
+    const std::lock_guard lock(worker->mutex);
+    if (worker->busy)
+        return false;
+    worker->busy = true;
+    worker->job = std::move(job);
+    worker->wake.notify_one();
+    return true;
 }
 
 } // namespace Responsive

@@ -4,6 +4,7 @@
 #include <exception>
 #include <functional>
 #include <future>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <type_traits>
@@ -88,22 +89,38 @@ void LetThrough(QObject *control);
 // no thread can be had it runs on the calling thread.
 template <class F> std::invoke_result_t<F &> OffThread(F &&work);
 
+// Starts a standing thread that OffThread hands its work to whenever that
+// thread is free (a busy one is never waited for: the work gets a thread of
+// its own, as without it). A thread cannot be created while another thread
+// loads a library; one made beforehand lets the start's work go on
+// meanwhile. Later calls do nothing.
+void StartWorker();
+
 namespace detail {
 // Waits for `done` while keeping the windows alive.
 template <class T> void WaitFor(const std::future<T> &done) {
     while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         KeepAlive();
 }
+// Hands `job` to the standing worker if there is one and it is free.
+bool RunOnWorker(std::function<void()> &job);
 } // namespace detail
 
 template <class F> std::invoke_result_t<F &> OffThread(F &&work) {
     using Result = std::invoke_result_t<F &>;
     Command command;
-    std::packaged_task<Result()> task([&work]() -> Result { return work(); });
-    std::future<Result> result = task.get_future();
+    // Shared with the worker, which may still hold it for a moment after
+    // the result is there.
+    auto shared =
+        std::make_shared<std::packaged_task<Result()>>([&work]() -> Result { return work(); });
+    std::future<Result> result = shared->get_future();
+    if (std::function<void()> job = [shared] { (*shared)(); }; detail::RunOnWorker(job)) {
+        detail::WaitFor(result);
+        return result.get();
+    }
     std::thread thread;
     try {
-        thread = std::thread(std::move(task));
+        thread = std::thread([shared] { (*shared)(); });
     } catch (const std::system_error &) {
         return work();
     }

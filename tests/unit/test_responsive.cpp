@@ -67,6 +67,20 @@ protected:
     void paintEvent(QPaintEvent *) override { ++paints; }
 };
 
+// Runs a command of its own from its next paint.
+class PaintsWithACommand : public QWidget {
+public:
+    std::function<void()> onPaint;
+    int paints = 0;
+
+protected:
+    void paintEvent(QPaintEvent *) override {
+        ++paints;
+        if (std::function<void()> run = std::exchange(onPaint, nullptr))
+            run();
+    }
+};
+
 } // namespace
 
 // A timer that comes due and work that arrives during a long command run
@@ -133,6 +147,44 @@ TEST(Responsive, OffThreadGivesBackResultsAndErrors) {
     } catch (const AppError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("Disk full"));
     }
+    EXPECT_FALSE(Responsive::Running());
+}
+
+// With the standing worker a command's work runs there, results and errors
+// alike. A command that starts inside another one (from a paint) while the
+// worker is busy gets a thread of its own: it never waits for the outer
+// command's work, which here waits for it.
+TEST(Responsive, TheStandingWorkerTakesWorkWhenFreeAndABusyOneIsNotWaitedFor) {
+    Responsive::StartWorker();
+    const std::thread::id gui = std::this_thread::get_id();
+    const auto threadId = [] { return std::this_thread::get_id(); };
+    const std::thread::id worker = Responsive::OffThread(threadId);
+    EXPECT_NE(worker, gui);
+    EXPECT_EQ(Responsive::OffThread(threadId), worker) << "the same thread again";
+    EXPECT_THROW(
+        Responsive::OffThread([]() -> int { throw AppError(QStringLiteral("Disk full")); }),
+        AppError);
+
+    PaintsWithACommand widget;
+    widget.resize(100, 100);
+    widget.show();
+    RunLoopUntil([&] { return widget.paints > 0; });
+    std::atomic<bool> innerDone{false};
+    std::thread::id inner;
+    widget.onPaint = [&] {
+        inner = Responsive::OffThread(threadId);
+        innerDone = true;
+    };
+    widget.update();
+    const bool outerSawInner = Responsive::OffThread([&] {
+        for (int i = 0; i < 500 && !innerDone; ++i)
+            std::this_thread::sleep_for(10ms);
+        return innerDone.load();
+    });
+    EXPECT_TRUE(outerSawInner) << "the inner command waited for the busy worker";
+    EXPECT_NE(inner, worker);
+    EXPECT_NE(inner, gui);
+    EXPECT_EQ(Responsive::OffThread(threadId), worker) << "free again";
     EXPECT_FALSE(Responsive::Running());
 }
 
