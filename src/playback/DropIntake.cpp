@@ -6,6 +6,9 @@
 #include <QApplication>
 #include <QMetaObject>
 #include <system_error>
+#ifdef Q_OS_LINUX
+#include <pthread.h>
+#endif
 
 namespace {
 constexpr std::chrono::milliseconds kPollEvery{25};
@@ -99,7 +102,13 @@ void DropIntake::next() {
             QMetaObject::invokeMethod(this, &DropIntake::poll, Qt::QueuedConnection);
         };
         try {
-            m_thread = std::thread(work);
+            m_thread = std::thread([work] {
+#ifdef Q_OS_LINUX
+                // Named, so that `ps -L` and the tests tell it from the others.
+                pthread_setname_np(pthread_self(), "velpa-drop");
+#endif
+                work();
+            });
         } catch (const std::system_error &) {
             work(); // no thread to be had: read here
         }

@@ -31,20 +31,16 @@ ON_LIST = (300, 150)
 LOW_ON_LIST = (300, 290)
 
 
-def cpu_ticks(pid):
-    """The processor time a process has taken so far, in clock ticks."""
-    with open(f"/proc/{pid}/stat") as f:
-        fields = f.read().rsplit(")", 1)[1].split()
-    return int(fields[11]) + int(fields[12])  # utime, stime
-
-
-def busy(pid, seconds=0.5):
-    """Whether a process works over the next moment (a drop being read)."""
-    before = cpu_ticks(pid)
-    time.sleep(seconds)
-    # A twentieth of the time: a walk starved by a loaded machine still
-    # counts, while the idle player takes next to nothing.
-    return cpu_ticks(pid) - before > seconds * os.sysconf("SC_CLK_TCK") / 20
+def reading(pid):
+    """Whether the player's drop thread (named velpa-drop) is still reading."""
+    for tid in os.listdir(f"/proc/{pid}/task"):
+        try:
+            with open(f"/proc/{pid}/task/{tid}/comm") as f:
+                if f.read().strip() == "velpa-drop":
+                    return True
+        except OSError:  # the thread has just ended
+            pass
+    return False
 
 
 def uri(path):
@@ -227,14 +223,10 @@ class Drops(PlayerTest):
         self.assertEqual(self.drop(*usr, self.song), "accepted")
         self.list.click(*ERASE)
         box = wait_until(self.question, "the question")
-        self.assertTrue(busy(self.p.process.pid), "the drop was read before the question came")
-        wait_until(lambda: not busy(self.p.process.pid), "the walk ends", timeout=120)
+        self.assertTrue(reading(self.p.process.pid), "the drop was read before the question came")
+        wait_until(lambda: not reading(self.p.process.pid), "the walk ends", timeout=120)
         answer_yes(box)
-        # On a loaded machine a starved walk can look idle for a moment: it
-        # goes on behind the answer, and the exit button's save below would
-        # hide the window and so cancel it. Seen idle twice in a row it is done.
-        wait_until(lambda: not busy(self.p.process.pid) and not busy(self.p.process.pid),
-                   "the walk ends", timeout=120)
+        settle(0.5)  # the rows read come in once the question is gone
         rows = self.saved_rows()
         self.assertEqual(rows[-1:], [self.song], "the drop's rows are not there")
         self.assertNotIn("first", rows, "the Yes kept what it was asked to clear")
