@@ -314,6 +314,8 @@ struct Worker {
     std::condition_variable wake;
     std::function<void()> job; // set while handed over, until taken
     bool busy = false;         // from the hand-over until the job is done
+    std::uint64_t handed = 0;  // the number of the last job handed over
+    std::uint64_t done = 0;    // and of the last one let go of
 };
 
 // Never destroyed: its thread waits on it until the process ends.
@@ -329,6 +331,8 @@ void Serve(Worker *worker) {
         job = nullptr; // what it holds goes before the worker counts as free
         lock.lock();
         worker->busy = false;
+        worker->done = worker->handed;
+        worker->wake.notify_all();
     }
 }
 
@@ -347,17 +351,23 @@ void StartWorker() {
     g_worker.store(worker);
 }
 
-bool detail::RunOnWorker(std::function<void()> &job) {
+std::uint64_t detail::RunOnWorker(std::function<void()> &job) {
     Worker *worker = g_worker.load();
     if (!worker)
-        return false;
+        return 0;
     const std::lock_guard lock(worker->mutex);
     if (worker->busy)
-        return false;
+        return 0;
     worker->busy = true;
     worker->job = std::move(job);
-    worker->wake.notify_one();
-    return true;
+    worker->wake.notify_all();
+    return ++worker->handed;
+}
+
+void detail::ReleaseWorker(std::uint64_t job) {
+    Worker *worker = g_worker.load();
+    std::unique_lock lock(worker->mutex);
+    worker->wake.wait(lock, [worker, job] { return worker->done >= job; });
 }
 
 } // namespace Responsive

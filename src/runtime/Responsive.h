@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <future>
@@ -102,8 +103,12 @@ template <class T> void WaitFor(const std::future<T> &done) {
     while (done.wait_for(std::chrono::milliseconds(5)) != std::future_status::ready)
         KeepAlive();
 }
-// Hands `job` to the standing worker if there is one and it is free.
-bool RunOnWorker(std::function<void()> &job);
+// Hands `job` to the standing worker if there is one and it is free: its
+// number, else 0.
+std::uint64_t RunOnWorker(std::function<void()> &job);
+// Waits until the worker has let go of that job (a moment after its result
+// is there), so that it is free again for the next command.
+void ReleaseWorker(std::uint64_t job);
 } // namespace detail
 
 template <class F> std::invoke_result_t<F &> OffThread(F &&work) {
@@ -114,8 +119,10 @@ template <class F> std::invoke_result_t<F &> OffThread(F &&work) {
     auto shared =
         std::make_shared<std::packaged_task<Result()>>([&work]() -> Result { return work(); });
     std::future<Result> result = shared->get_future();
-    if (std::function<void()> job = [shared] { (*shared)(); }; detail::RunOnWorker(job)) {
+    std::function<void()> job = [shared] { (*shared)(); };
+    if (const std::uint64_t handed = detail::RunOnWorker(job)) {
         detail::WaitFor(result);
+        detail::ReleaseWorker(handed);
         return result.get();
     }
     std::thread thread;

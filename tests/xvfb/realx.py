@@ -582,12 +582,19 @@ class FocusEvents:
                 (frame.name or "").startswith(window_prefix)
                 for a in walk(frame) if a.getState().contains(self.atspi.STATE_SHOWING)]
 
-    def named(self, player, window_prefix, role_name, name):
-        """The showing object of that role ("push button") and name there."""
+    def named(self, player, window_prefix, role, name):
+        """The showing object of that role (pyatspi.ROLE_PUSH_BUTTON) and name there.
+        Roles go by number: their names differ between releases of AT-SPI."""
         for a in self.showing(player, window_prefix):
-            if a.getRoleName() == role_name and a.name == name:
+            if a.getRole() == role and a.name == name:
                 return a
         return None
+
+    def button(self, player, window_prefix, name):
+        return self.named(player, window_prefix, self.atspi.ROLE_PUSH_BUTTON, name)
+
+    def label(self, player, window_prefix, name):
+        return self.named(player, window_prefix, self.atspi.ROLE_LABEL, name)
 
     def click_on(self, accessible):
         """A real click in the middle of what the object covers on the screen."""

@@ -73,8 +73,8 @@ class FileDialogs(FormatsTest):
                                     if a.getRoleName() == "list item" and "(" in (a.name or "")],
                            "the filters")
         self.assertEqual(items, FILTERS)
-        self.assertIsNotNone(self.named(p, OPEN_TITLE, "push button", "Отмена"))
-        button = wait_until(lambda: self.named(p, OPEN_TITLE, "push button", "Открыть"),
+        self.assertIsNotNone(self.button(p, OPEN_TITLE, "Отмена"))
+        button = wait_until(lambda: self.button(p, OPEN_TITLE, "Открыть"),
                             "the open button")
         sensitive = self.atspi.STATE_SENSITIVE
         self.assertFalse(button.getState().contains(sensitive), "Open with no name")
@@ -188,10 +188,10 @@ class SubtitleDrops(FormatsTest):
         path = self.put("film.srt", SUBTITLES)
         self.drop_on_the_film(path)
         message = f"Не удалось загрузить субтитры из файла {path}. Видео не воспроизводится."
-        wait_until(lambda: self.named(self.p, BOX_TITLE, "label", message), "the message")
+        wait_until(lambda: self.label(self.p, BOX_TITLE, message), "the message")
         self.p.screenshot("formats-no-film")
-        self.click_on(self.named(self.p, BOX_TITLE, "push button", "OK"))
-        wait_until(lambda: self.named(self.p, BOX_TITLE, "label", message) is None,
+        self.click_on(self.button(self.p, BOX_TITLE, "OK"))
+        wait_until(lambda: self.label(self.p, BOX_TITLE, message) is None,
                    "the box closes")
         self.assertEqual(playerctl("status"), "Stopped")
         self.assertEqual(self.p.read(PLAYLIST), (self.film + "\r\n").encode())
@@ -200,11 +200,11 @@ class SubtitleDrops(FormatsTest):
         self.p.main.key("F12")
         playlist = wait_until(lambda: self.p.window(LIST_TITLE), "the playlist window")
         playlist.click(5 + 97 + 23, 316 + 23)  # the delete button
-        no = wait_until(lambda: self.named(self.p, BOX_TITLE, "push button", "Нет"),
+        no = wait_until(lambda: self.button(self.p, BOX_TITLE, "Нет"),
                         "the question, its buttons in Russian")
-        self.assertIsNotNone(self.named(self.p, BOX_TITLE, "push button", "Да"))
+        self.assertIsNotNone(self.button(self.p, BOX_TITLE, "Да"))
         self.click_on(no)
-        wait_until(lambda: self.named(self.p, BOX_TITLE, "push button", "Нет") is None,
+        wait_until(lambda: self.button(self.p, BOX_TITLE, "Нет") is None,
                    "No closes the box")
 
 
