@@ -31,6 +31,22 @@ ON_LIST = (300, 150)
 LOW_ON_LIST = (300, 290)
 
 
+def cpu_ticks(pid):
+    """The processor time a process has taken so far, in clock ticks."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return int(fields[11]) + int(fields[12])  # utime, stime
+
+
+def busy(pid, seconds=0.5):
+    """Whether a process works over the next moment (rows being added).
+    A twentieth of the time: a starved process still counts, while the idle
+    player takes next to nothing."""
+    before = cpu_ticks(pid)
+    time.sleep(seconds)
+    return cpu_ticks(pid) - before > seconds * os.sysconf("SC_CLK_TCK") / 20
+
+
 def reading(pid):
     """Whether the player's drop thread (named velpa-drop) is still reading."""
     for tid in os.listdir(f"/proc/{pid}/task"):
@@ -226,7 +242,11 @@ class Drops(PlayerTest):
         self.assertTrue(reading(self.p.process.pid), "the drop was read before the question came")
         wait_until(lambda: not reading(self.p.process.pid), "the walk ends", timeout=120)
         answer_yes(box)
-        settle(0.5)  # the rows read come in once the question is gone
+        # The rows read come in once the question is gone, which takes a
+        # while for a big walk (longer still under a sanitizer): seen idle
+        # twice in a row they are in.
+        wait_until(lambda: not busy(self.p.process.pid) and not busy(self.p.process.pid),
+                   "the rows are in", timeout=120)
         rows = self.saved_rows()
         self.assertEqual(rows[-1:], [self.song], "the drop's rows are not there")
         self.assertNotIn("first", rows, "the Yes kept what it was asked to clear")
