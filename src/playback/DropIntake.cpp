@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QMetaObject>
+#include <QThread>
 #include <system_error>
 #ifdef Q_OS_LINUX
 #include <pthread.h>
@@ -42,6 +43,7 @@ void DropIntake::startWith(const QStringList &entries) {
 }
 
 void DropIntake::enqueue(std::shared_ptr<Job> job) {
+    job->loopLevel = QThread::currentThread()->loopLevel();
     const bool idle = !busy();
     m_waiting.push_back(std::move(job));
     if (idle) {
@@ -152,8 +154,12 @@ void DropIntake::poll() {
         return;
     // A message box asks about the list, or reports something: the rows come
     // once it is answered, so that a "clear" asked before they came does not
-    // take them too. The timer looks again meanwhile.
-    if (QApplication::activeModalWidget())
+    // take them too. The box's own event loop takes one more turn after the
+    // box has gone, before the command that asked has the answer: the rows
+    // wait until the loop the drop came in at is back. The timer looks again
+    // meanwhile.
+    if (QApplication::activeModalWidget() ||
+        QThread::currentThread()->loopLevel() > m_current->loopLevel)
         return;
     stopThread();
     const std::shared_ptr<Job> job = std::move(m_current);

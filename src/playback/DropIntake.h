@@ -58,6 +58,9 @@ private:
         IntakeProgress progress;
         std::atomic<bool> done{false};
         std::chrono::steady_clock::time_point taken = std::chrono::steady_clock::now();
+        // The depth of event loops the drop came in at (the application's
+        // own); a dialog's loop runs one deeper.
+        int loopLevel = 0;
     };
     void enqueue(std::shared_ptr<Job> job);
     void next();

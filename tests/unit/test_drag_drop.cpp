@@ -16,12 +16,14 @@
 #include <QDialog>
 #include <QDir>
 #include <QDropEvent>
+#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QListView>
 #include <QMimeData>
 #include <QStringEncoder>
+#include <QTimer>
 #include <QUrl>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -380,13 +382,27 @@ TEST_F(DragAndDrop, ADropReadBehindTheClearQuestionIsAddedAfterTheAnswer) {
     ASSERT_TRUE(drop(Form2, {{music}, {}}, false));
     dialogs.answers = {true};
     dialogs.whileAsking = [this] {
+        // As a message box runs: its own event loop; the answer hides the
+        // box, and that loop's last turn still handles what is due (the
+        // intake's timer among it) before the question returns its answer.
         QDialog box(Form2);
         box.setModal(true);
+        QEventLoop loop;
+        auto spin = [](int ms) {
+            const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+            while (std::chrono::steady_clock::now() < end)
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        };
+        QTimer::singleShot(0, &loop, [&] {
+            spin(500);
+            EXPECT_EQ(list().allEntries(), listFile) << "rows added under the question";
+            box.hide();
+            spin(200);
+            EXPECT_EQ(list().allEntries(), listFile) << "rows added before the answer was used";
+            loop.exit();
+        });
         box.show();
-        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-        while (std::chrono::steady_clock::now() < end)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        EXPECT_EQ(list().allEntries(), listFile) << "rows added under the question";
+        loop.exec();
     };
     Form2->bEraseClick();
     waitForIntake();
