@@ -388,9 +388,8 @@ void MpvEngine::handleEvent(const mpv_event &event) {
     case MPV_EVENT_GET_PROPERTY_REPLY:
         if (event.reply_userdata == kTrackListTag && m_hasMedia && m_tracksPending == 0 &&
             Answered(event, MPV_FORMAT_NODE))
-            ReadTrackList(*static_cast<const mpv_node *>(
-                              static_cast<const mpv_event_property *>(event.data)->data),
-                          m_audioTracks, m_subtitleTracks);
+            takeTrackList(*static_cast<const mpv_node *>(
+                static_cast<const mpv_event_property *>(event.data)->data));
         return;
     case MPV_EVENT_COMMAND_REPLY:
         if ((event.reply_userdata & ~kCoverSerialMask) == CoverTag(0)) {

@@ -14,6 +14,7 @@
 
 struct mpv_handle;
 struct mpv_event;
+struct mpv_node;
 
 // What the engine needs of the view that shows its video. Two kinds exist:
 // MpvWindowView hands mpv a native window to draw into by itself (X11), and
@@ -263,6 +264,8 @@ private:
     void holdTracksUntilRestart();
     bool holdingTracks() const;
     void sendHeldTracks();
+    // mpv's list of the tracks, with a choice still held shown as made.
+    void takeTrackList(const mpv_node &list);
     // The cover of the media loaded, and the requests for its picture.
     bool m_hasCoverArt = false;
     QImage m_coverArt;

@@ -240,8 +240,7 @@ void MpvEngine::handlePropertyChange(const mpv_event &event) {
             m_paused = flag;
     } else if (std::strcmp(name, "track-list") == 0) {
         if (property->format == MPV_FORMAT_NODE && m_tracksPending == 0)
-            MpvEngineInternal::ReadTrackList(*static_cast<const mpv_node *>(property->data),
-                                             m_audioTracks, m_subtitleTracks);
+            takeTrackList(*static_cast<const mpv_node *>(property->data));
     } else if (std::strcmp(name, "chapter-list") == 0) {
         m_chapters = property->format == MPV_FORMAT_NODE && !m_lengthUnknown
                          ? MpvEngineInternal::ReadChapterList(

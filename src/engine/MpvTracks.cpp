@@ -50,6 +50,8 @@ void MpvEngine::chooseTrack(MediaTracks &tracks, const char *property, int id) {
             t.selected = t.id == id;
         return;
     }
+    // Sent now: a choice held before is overtaken.
+    (&tracks == &m_audioTracks ? m_heldAudio : m_heldSubtitle) = -1;
     int rc = 0;
     if (id == 0) {
         const char *off = "no";
@@ -82,6 +84,18 @@ void MpvEngine::sendHeldTracks() {
         chooseTrack(m_audioTracks, "aid", audio);
     if (subtitle >= 0)
         chooseTrack(m_subtitleTracks, "sid", subtitle);
+}
+
+void MpvEngine::takeTrackList(const mpv_node &list) {
+    ReadTrackList(list, m_audioTracks, m_subtitleTracks);
+    // mpv reports the tracks it plays; a choice held for the film to run is
+    // the user's, and is what a place left meanwhile remembers.
+    if (m_heldAudio > 0)
+        for (MediaTrack &t : m_audioTracks)
+            t.selected = t.id == m_heldAudio;
+    if (m_heldSubtitle >= 0)
+        for (MediaTrack &t : m_subtitleTracks)
+            t.selected = t.id == m_heldSubtitle;
 }
 
 void MpvEngine::setAudioTrack(int id) {

@@ -96,6 +96,32 @@ TEST_F(MpvTracksTest, ATrackChosenRightAfterASeekKeepsTheSeeksPlace) {
     }
 }
 
+// A choice made while the engine holds it for the film to run (after the
+// open, after a seek) is what the engine shows from then on: mpv's reports
+// of the tracks it had before, coming in meanwhile, do not take it back, or a
+// place left then would be remembered with the old track.
+TEST_F(MpvTracksTest, AHeldChoiceShowsUntilMpvHasIt) {
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE(round);
+        engine.open(TrackMedia(QStringLiteral("dub.mkv")));
+        engine.play();
+        engine.seek(MediaTime(30) * 10'000'000);
+        engine.setAudioTrack(2);
+        int shownOld = 0;
+        const bool played = WaitUntil(
+            [&] {
+                if (!engine.audioTracks().value(1).selected)
+                    ++shownOld;
+                return engine.mpvPropertyText("aid") == QStringLiteral("2");
+            },
+            5s);
+        EXPECT_TRUE(played);
+        EXPECT_EQ(shownOld, 0);
+        ProcessEventsFor(300ms);
+        EXPECT_TRUE(engine.audioTracks().value(1).selected);
+    }
+}
+
 TEST_F(MpvTracksTest, SubtitleTracksSwitchAndTurnOff) {
     engine.open(TrackMedia(QStringLiteral("subtitled.mkv")));
     const MediaTracks tracks = engine.subtitleTracks();
